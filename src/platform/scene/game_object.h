@@ -1,0 +1,281 @@
+// Scene objects, their transforms and components.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/scene/object.h"
+#include "platform/scene/types.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sky {
+
+class World;
+class GameObject;
+class Component;
+class Collider;
+struct Collision;
+
+enum class Space { Self, World };
+
+// Position, rotation and scale of a GameObject relative to its parent; world values are derived and cached.
+class Transform {
+ public:
+  GameObject& gameObject() const { return *owner_; }
+
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  Vec3 localEulerAngles() const;
+  void setLocalPosition(const Vec3& p);
+  void setLocalRotation(const Quat& q);
+  void setLocalScale(const Vec3& s);
+  void setLocalEulerAngles(const Vec3& deg);
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const;  // degrees, each in [0, 360)
+  Vec3 lossyScale() const;
+  void setPosition(const Vec3& p);
+  void setRotation(const Quat& q);
+  void setEulerAngles(const Vec3& deg);
+  void setPositionAndRotation(const Vec3& p, const Quat& q);
+
+  Vec3 forward() const;
+  Vec3 right() const;
+  Vec3 up() const;
+  void setForward(const Vec3& dir);
+
+  void translate(const Vec3& delta, Space space = Space::Self);
+  void rotate(const Vec3& eulerDeg, Space space = Space::Self);
+  void rotate(const Vec3& axis, float deg, Space space = Space::Self);
+  // Turns forward toward a world point.
+  void lookAt(const Vec3& worldPoint, const Vec3& worldUp = {0, 1, 0});
+  void lookAt(const Transform& target, const Vec3& worldUp = {0, 1, 0});
+
+  Vec3 transformPoint(const Vec3& local) const;
+  Vec3 inverseTransformPoint(const Vec3& world) const;
+  Vec3 transformDirection(const Vec3& local) const;  // rotation only
+  Vec3 inverseTransformDirection(const Vec3& world) const;
+  Vec3 transformVector(const Vec3& local) const;  // rotation and scale
+  const Mat4& localToWorldMatrix() const;
+  Mat4 worldToLocalMatrix() const;
+
+  Transform* parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world pose is kept, else the local pose.
+  void setParent(Transform* parent, bool worldPositionStays = true);
+  Transform* root();
+  size_t childCount() const { return children_.size(); }
+  Transform* child(size_t i) const { return children_[i]; }
+  const std::vector<Transform*>& children() const { return children_; }
+  // Child by name or by a "a/b/c" path below this transform; nullptr if none.
+  Transform* find(std::string_view path) const;
+  bool isChildOf(const Transform& other) const;  // true for itself too
+  int siblingIndex() const;
+  void setSiblingIndex(int i);
+
+  // Changes every time this transform's world pose may have changed (its own or an ancestor's edit).
+  uint64_t version() const { return version_; }
+
+ private:
+  friend class GameObject;
+  friend class World;
+  void markDirty();
+  void updateWorld() const;
+
+  GameObject* owner_ = nullptr;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{0};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1};
+  mutable bool dirty_ = true;
+  mutable Mat4 world_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  uint64_t version_ = 1;
+};
+
+// Base of every component: engine parts (colliders, meshes, UI) and the game's behaviours.
+// All callbacks are optional; inactive objects and disabled components get none.
+class Component : public Object {
+ public:
+  static const TypeInfo& staticType();
+  virtual const TypeInfo& type() const { return staticType(); }
+  static void reflect(Reflector<Component>&) {}
+
+  ~Component() override;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  const std::string& name() const;
+  const std::string& tag() const;
+  bool compareTag(std::string_view t) const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  bool isActiveAndEnabled() const;
+  bool started() const { return started_; }
+
+  // Callbacks, in frame order (see World::runFrame).
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void start() {}
+  virtual void fixedUpdate() {}
+  virtual void update() {}
+  virtual void onAnimatorIK(int /*layer*/) {}
+  virtual void lateUpdate() {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  virtual void onTriggerStay(Collider& /*other*/) {}
+  virtual void onTriggerExit(Collider& /*other*/) {}
+  virtual void onCollisionEnter(const Collision& /*collision*/) {}
+  virtual void onParticleCollision(GameObject& /*other*/) {}
+  virtual void onDestroy() {}
+  virtual void onApplicationQuit() {}
+
+  // Runs the named operation now; false with a log line when this type has no such op or the
+  // argument does not fit.
+  bool call(const std::string& op, const OpArg& arg = {});
+  // Delayed calls of a no-argument operation, in scaled seconds. They keep running while the object is
+  // inactive and die with this component. An unknown name logs an error and returns false.
+  bool invoke(const std::string& op, float delay);
+  bool invokeRepeating(const std::string& op, float firstDelay, float every);
+  void cancelInvoke(const std::string& op);
+  void cancelInvoke();  // every pending call of this component
+  bool isInvoking(const std::string& op) const;
+  bool isInvoking() const;
+
+  // A step routine: `step` runs once now, then again after each wait it returns (scaled seconds; 0 means
+  // next frame); a negative return ends it. It stops when the object is deactivated or destroyed.
+  int startRoutine(std::function<float()> step);
+  void stopRoutine(int id);
+  void stopAllRoutines();
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // onEnable ran and onDisable has not since
+  bool destroyRequested_ = false;
+};
+
+// A game behaviour. Same callbacks as Component; the name says it is game logic.
+class Behaviour : public Component {
+  SKY_TYPE(Behaviour, Component)
+};
+
+// Step routines as a list of (wait before, action) pairs.
+struct RoutineStep {
+  float waitBefore = 0;
+  std::function<void()> action;
+};
+std::function<float()> routineSequence(std::vector<RoutineStep> steps);
+
+class GameObject final : public Object {
+ public:
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  World& world() const { return *world_; }
+  // Names from the scene root joined by "/".
+  std::string path() const;
+  // Destroy has been requested (it takes effect at the end of the frame).
+  bool destroyRequested() const { return destroyRequested_; }
+
+  template <class T, class... A>
+  T* addComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    attach(std::move(c));
+    return raw;
+  }
+  // For data files: a component of a registered type (nullptr when it cannot be made).
+  Component* addComponent(const TypeInfo& type);
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (Transform* ch : transform_.children())
+      if (auto* t = ch->gameObject().getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* getComponentInParent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+      if (auto* c = t->gameObject().getComponent<T>()) return c;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Runs `op` on every component of this object that has it; no error if none has it.
+  void sendMessage(const std::string& op, const OpArg& arg = {});
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class Component;
+  GameObject(World& w, std::string name);
+  void attach(std::unique_ptr<Component> c);
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (Transform* ch : transform_.children())
+      ch->gameObject().collectInChildren<T>(out, includeInactive);
+  }
+
+  World* world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyRequested_ = false;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace sky
