@@ -166,6 +166,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran and onDisable has not since
   bool destroyRequested_ = false;
+  bool awaitingActivation_ = false;  // made inside a construction scope that has not ended
 };
 
 // A game behaviour. Same callbacks as Component; the name says it is game logic.

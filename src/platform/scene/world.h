@@ -147,6 +147,10 @@ class Templates {
 
 class World {
  public:
+  // A system every new world creates at once (input, say); register from a static initialiser with
+  // `static const DefaultSystem<MySystem> reg;`.
+  static void addDefaultSystem(std::function<void(World&)> create);
+
   World();
   ~World();
   World(const World&) = delete;
@@ -287,6 +291,13 @@ class World {
   std::optional<std::string> pendingScene_;
   World* previous_ = nullptr;
   bool clearing_ = false;
+};
+
+template <class T>
+struct DefaultSystem {
+  DefaultSystem() {
+    World::addDefaultSystem([](World& w) { w.system<T>(); });
+  }
 };
 
 }  // namespace sky
