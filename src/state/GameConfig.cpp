@@ -1,11 +1,10 @@
 #include "state/GameConfig.h"
 
-#include "platform/scene/log.h"
-
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "platform/scene/log.h"
 
 namespace sky {
 namespace {
@@ -72,8 +71,11 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& origin)
         Log::errorf("Config {}: ads.placements must be an object; using the built-in values", origin);
       } else {
         for (auto& [name, id] : it->items()) {
-          if (id.is_string()) config.adPlacements[name] = id.get<std::string>();
-          else Log::errorf("Config {}: ads.placements.{} must be a text; using the built-in value", origin, name);
+          if (id.is_string())
+            config.adPlacements[name] = id.get<std::string>();
+          else
+            Log::errorf("Config {}: ads.placements.{} must be a text; using the built-in value", origin,
+                        name);
         }
       }
     }
@@ -96,8 +98,12 @@ GameConfig GameConfig::load(const std::string& file) {
   return parse(text.str(), file);
 }
 
-const GameConfig& GameConfig::current() { return currentConfig(); }
+const GameConfig& GameConfig::current() {
+  return currentConfig();
+}
 
-void GameConfig::setCurrent(GameConfig config) { currentConfig() = std::move(config); }
+void GameConfig::setCurrent(GameConfig config) {
+  currentConfig() = std::move(config);
+}
 
 }  // namespace sky

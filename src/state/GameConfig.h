@@ -20,7 +20,7 @@ struct GameConfig {
   // The advertising service's placement identifiers by placement name (mainMenu, selectionScene,
   // success, failure, pause, appExit, reward, default).
   std::map<std::string, std::string> adPlacements = {
-      {"mainMenu", "main_menu_banner"},   {"selectionScene", "selection_interstitial"},
+      {"mainMenu", "main_menu_banner"},    {"selectionScene", "selection_interstitial"},
       {"success", "success_interstitial"}, {"failure", "failure_interstitial"},
       {"pause", "pause_interstitial"},     {"appExit", "app_exit_interstitial"},
       {"reward", "skip_level_rewarded"},   {"default", "default_placement"},

@@ -1,64 +1,64 @@
 #include "state/GameConstants.h"
 
-#include "state/GameConfig.h"
-
 #include <fmt/format.h>
 
 #include <limits>
+
+#include "state/GameConfig.h"
 
 namespace sky {
 
 // Every member with its app-start value, in declaration order. The definitions, the reset and the
 // by-name table below are all made from this one list.
-#define SKY_GAME_CONSTANTS(INT, KEY, TEXT, BOOL, OBJECT) \
-  INT(activeLevel, 1)                                    \
-  INT(activeMode, 2)                                     \
-  INT(activePower, 1)                                    \
-  INT(carDestructionCount, 0)                            \
-  INT(rateUsCount, 0)                                    \
-  INT(missionCount, 0)                                   \
-  INT(policeCarMax, 0)                                   \
-  INT(swatCarMax, 0)                                     \
-  INT(civilianDeadCount, 0)                              \
-  INT(policeDeadCount, 0)                                \
-  INT(starCount, 0)                                      \
-  INT(activeCar, 1)                                      \
-  INT(activeCharacter, 1)                                \
-  KEY(unlockedLevels)                                    \
-  KEY(rateUs)                                            \
-  KEY(currency)                                          \
-  KEY(car1)                                              \
-  KEY(car2)                                              \
-  KEY(car3)                                              \
-  KEY(car4)                                              \
-  KEY(power1)                                            \
-  KEY(power2)                                            \
-  KEY(power3)                                            \
-  KEY(privacy)                                           \
-  KEY(savedTime)                                         \
-  KEY(isDailyRewardGiven)                                \
-  KEY(lastDailyReward)                                   \
-  KEY(firstTimeDailyReward)                              \
-  TEXT(packageName, config.packageName)                  \
-  TEXT(moreAppsLink, config.moreAppsLink)                \
+#define SKY_GAME_CONSTANTS(INT, KEY, TEXT, BOOL, OBJECT)             \
+  INT(activeLevel, 1)                                                \
+  INT(activeMode, 2)                                                 \
+  INT(activePower, 1)                                                \
+  INT(carDestructionCount, 0)                                        \
+  INT(rateUsCount, 0)                                                \
+  INT(missionCount, 0)                                               \
+  INT(policeCarMax, 0)                                               \
+  INT(swatCarMax, 0)                                                 \
+  INT(civilianDeadCount, 0)                                          \
+  INT(policeDeadCount, 0)                                            \
+  INT(starCount, 0)                                                  \
+  INT(activeCar, 1)                                                  \
+  INT(activeCharacter, 1)                                            \
+  KEY(unlockedLevels)                                                \
+  KEY(rateUs)                                                        \
+  KEY(currency)                                                      \
+  KEY(car1)                                                          \
+  KEY(car2)                                                          \
+  KEY(car3)                                                          \
+  KEY(car4)                                                          \
+  KEY(power1)                                                        \
+  KEY(power2)                                                        \
+  KEY(power3)                                                        \
+  KEY(privacy)                                                       \
+  KEY(savedTime)                                                     \
+  KEY(isDailyRewardGiven)                                            \
+  KEY(lastDailyReward)                                               \
+  KEY(firstTimeDailyReward)                                          \
+  TEXT(packageName, config.packageName)                              \
+  TEXT(moreAppsLink, config.moreAppsLink)                            \
   TEXT(rateUsLink, config.appDetailsLinkPrefix + config.packageName) \
-  BOOL(isLevelComplete, false)                           \
-  BOOL(isLevelFail, false)                               \
-  INT(enemyDeadCount, 0)                                 \
-  BOOL(isRocket, false)                                  \
-  BOOL(isGun, false)                                     \
-  BOOL(pauseCheck, false)                                \
-  BOOL(isHeli, false)                                    \
-  BOOL(isTank, false)                                    \
-  BOOL(isMissionStarted, false)                          \
-  BOOL(hideSpeedMeter, false)                            \
-  BOOL(isDead, false)                                    \
-  BOOL(isHadu, false)                                    \
-  BOOL(isStafing, true)                                  \
-  BOOL(isSwinging, false)                                \
-  BOOL(resetGrapling, false)                             \
-  BOOL(firstTimeCheck, false)                            \
-  BOOL(swingCheck, false)                                \
+  BOOL(isLevelComplete, false)                                       \
+  BOOL(isLevelFail, false)                                           \
+  INT(enemyDeadCount, 0)                                             \
+  BOOL(isRocket, false)                                              \
+  BOOL(isGun, false)                                                 \
+  BOOL(pauseCheck, false)                                            \
+  BOOL(isHeli, false)                                                \
+  BOOL(isTank, false)                                                \
+  BOOL(isMissionStarted, false)                                      \
+  BOOL(hideSpeedMeter, false)                                        \
+  BOOL(isDead, false)                                                \
+  BOOL(isHadu, false)                                                \
+  BOOL(isStafing, true)                                              \
+  BOOL(isSwinging, false)                                            \
+  BOOL(resetGrapling, false)                                         \
+  BOOL(firstTimeCheck, false)                                        \
+  BOOL(swingCheck, false)                                            \
   OBJECT(activePassenger)
 
 #define SKY_NONE(...)
@@ -116,21 +116,30 @@ const Member* findMember(std::string_view name) {
 
 const char* kindName(GameConstantKind k) {
   switch (k) {
-    case GameConstantKind::Int: return "an integer";
-    case GameConstantKind::Bool: return "a bool";
-    case GameConstantKind::Key: return "a key name";
-    case GameConstantKind::Text: return "a text";
-    case GameConstantKind::Object: return "an object reference";
+    case GameConstantKind::Int:
+      return "an integer";
+    case GameConstantKind::Bool:
+      return "a bool";
+    case GameConstantKind::Key:
+      return "a key name";
+    case GameConstantKind::Text:
+      return "a text";
+    case GameConstantKind::Object:
+      return "an object reference";
   }
   return "?";
 }
 
 const char* valueTypeName(const GameConstantValue& v) {
   switch (v.index()) {
-    case 0: return "null";
-    case 1: return "a bool";
-    case 2: return "an integer";
-    default: return "a text";
+    case 0:
+      return "null";
+    case 1:
+      return "a bool";
+    case 2:
+      return "an integer";
+    default:
+      return "a text";
   }
 }
 
@@ -154,10 +163,14 @@ std::optional<GameConstantValue> GameConstants::readMember(std::string_view name
   const Member* m = findMember(name);
   if (!m) return std::nullopt;
   switch (m->kind) {
-    case GameConstantKind::Int: return GameConstantValue(int64_t{*static_cast<int32_t*>(m->value)});
-    case GameConstantKind::Bool: return GameConstantValue(*static_cast<bool*>(m->value));
-    case GameConstantKind::Key: return GameConstantValue(std::string(*static_cast<std::string_view*>(m->value)));
-    case GameConstantKind::Text: return GameConstantValue(*static_cast<std::string*>(m->value));
+    case GameConstantKind::Int:
+      return GameConstantValue(int64_t{*static_cast<int32_t*>(m->value)});
+    case GameConstantKind::Bool:
+      return GameConstantValue(*static_cast<bool*>(m->value));
+    case GameConstantKind::Key:
+      return GameConstantValue(std::string(*static_cast<std::string_view*>(m->value)));
+    case GameConstantKind::Text:
+      return GameConstantValue(*static_cast<std::string*>(m->value));
     case GameConstantKind::Object: {
       GameObject* o = static_cast<Ref<GameObject>*>(m->value)->get();
       if (!o) return GameConstantValue(nullptr);

@@ -3,14 +3,14 @@
 // change and is never saved. Game code reads and assigns the members directly.
 #pragma once
 
-#include "platform/scene.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/scene.h"
 
 namespace sky {
 
@@ -21,7 +21,7 @@ struct GameConfig;
 using GameConstantValue = std::variant<std::nullptr_t, bool, int64_t, std::string>;
 
 enum class GameConstantKind {
-  Int,     // 32-bit signed integer
+  Int,  // 32-bit signed integer
   Bool,
   Key,     // settings-store key name (read-only)
   Text,    // store link
@@ -106,7 +106,8 @@ class GameConstants {
   // an object path (found in the current world, inactive objects included) or null to an object.
   // Key names are read-only. False with the reason in `error` on an unknown name, a wrong type or an
   // unknown object.
-  static bool assignMember(std::string_view name, const GameConstantValue& value, std::string* error = nullptr);
+  static bool assignMember(std::string_view name, const GameConstantValue& value,
+                           std::string* error = nullptr);
 };
 
 }  // namespace sky

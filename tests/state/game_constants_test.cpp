@@ -1,9 +1,3 @@
-#include "state/GameConstants.h"
-
-#include "platform/scene.h"
-#include "platform/settings_store.h"
-#include "state/GameConfig.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <type_traits>
+
+#include "platform/scene.h"
+#include "platform/settings_store.h"
+#include "state/GameConfig.h"
+#include "state/GameConstants.h"
 
 using namespace sky;
 namespace fs = std::filesystem;
@@ -122,7 +121,8 @@ class GameConstantsTest : public ::testing::Test {
 
 // Checked before any test changes a member: the values the process starts with.
 TEST(GameConstantsAtStart, ProcessStartsWithTheTableValues) {
-  for (const Expected& e : kMembers) EXPECT_EQ(GameConstants::readMember(e.name), std::optional<V>(e.start)) << e.name;
+  for (const Expected& e : kMembers)
+    EXPECT_EQ(GameConstants::readMember(e.name), std::optional<V>(e.start)) << e.name;
   EXPECT_EQ(GameConstants::activeMode, 2);
   EXPECT_TRUE(GameConstants::isStafing);
   EXPECT_FALSE(GameConstants::activePassenger);
@@ -223,7 +223,8 @@ TEST_F(GameConstantsTest, PassengerReadsAsItsPathAndAsNullOnceDestroyed) {
   bag->setActive(false);  // inactive objects can still be named
 
   std::string error;
-  ASSERT_TRUE(GameConstants::assignMember("activePassenger", std::string("Jobs/GarbageBag"), &error)) << error;
+  ASSERT_TRUE(GameConstants::assignMember("activePassenger", std::string("Jobs/GarbageBag"), &error))
+      << error;
   EXPECT_EQ(GameConstants::activePassenger.get(), bag);
   EXPECT_EQ(GameConstants::readMember("activePassenger"), std::optional<V>(std::string("Jobs/GarbageBag")));
 
@@ -270,7 +271,8 @@ TEST_F(GameConfigTest, ShippedConfigReadsCleanly) {
   EXPECT_FALSE(c.moreAppsLink.empty());
   EXPECT_FALSE(c.androidGameId.empty());
   EXPECT_FALSE(c.iosGameId.empty());
-  for (const char* p : {"mainMenu", "selectionScene", "success", "failure", "pause", "appExit", "reward", "default"})
+  for (const char* p :
+       {"mainMenu", "selectionScene", "success", "failure", "pause", "appExit", "reward", "default"})
     EXPECT_FALSE(c.adPlacements[p].empty()) << p;
 }
 
@@ -320,7 +322,8 @@ TEST_F(GameConfigTest, MissingOrBrokenConfigLogsAndUsesBuiltInValues) {
     GameConstants::loadAppConfig();
     bool logged = false;
     for (const LogLine& l : Log::lines())
-      logged = logged || (l.text.find(c.logHas) != std::string::npos && l.text.find("config.json") != std::string::npos);
+      logged = logged || (l.text.find(c.logHas) != std::string::npos &&
+                          l.text.find("config.json") != std::string::npos);
     EXPECT_TRUE(logged) << c.name;
     EXPECT_EQ(GameConstants::packageName, kBuiltIn.packageName) << c.name;
     EXPECT_EQ(GameConstants::rateUsLink, kBuiltIn.appDetailsLinkPrefix + kBuiltIn.packageName) << c.name;
@@ -348,10 +351,10 @@ TEST_F(GameConfigTest, FieldOfTheWrongTypeKeepsOnlyThatFieldBuiltIn) {
 
 TEST_F(GameConfigTest, FreshStoreReadsEveryFlagAsNoAndNoCoins) {
   SettingsStore::open(dir);
-  for (std::string_view flag : {GameConstants::rateUs, GameConstants::car1, GameConstants::car2, GameConstants::car3,
-                                GameConstants::car4, GameConstants::power1, GameConstants::power2,
-                                GameConstants::power3, GameConstants::privacy, GameConstants::isDailyRewardGiven,
-                                GameConstants::firstTimeDailyReward}) {
+  for (std::string_view flag :
+       {GameConstants::rateUs, GameConstants::car1, GameConstants::car2, GameConstants::car3,
+        GameConstants::car4, GameConstants::power1, GameConstants::power2, GameConstants::power3,
+        GameConstants::privacy, GameConstants::isDailyRewardGiven, GameConstants::firstTimeDailyReward}) {
     EXPECT_FALSE(SettingsStore::hasKey(flag)) << flag;
     EXPECT_NE(SettingsStore::getInt(flag, 0), 1) << flag;
   }

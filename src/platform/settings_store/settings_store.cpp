@@ -2,14 +2,14 @@
 // save() writes the changed keys in one transaction. Keys and values are always bound parameters.
 #include "platform/settings_store.h"
 
-#include "platform/scene/log.h"
-#include "platform/scene/world.h"
-
 #include <sqlite3.h>
 
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/scene/log.h"
+#include "platform/scene/world.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +36,10 @@ class Statement {
     sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   void bindValue(int i, const SettingValue& v) {
-    if (auto* n = std::get_if<int32_t>(&v)) sqlite3_bind_int(stmt_, i, *n);
-    else bindText(i, std::get<std::string>(v));
+    if (auto* n = std::get_if<int32_t>(&v))
+      sqlite3_bind_int(stmt_, i, *n);
+    else
+      bindText(i, std::get<std::string>(v));
   }
 
  private:
@@ -78,9 +80,13 @@ std::string timestamp() {
 
 }  // namespace
 
-SettingsDatabase::SettingsDatabase(std::string file) : file_(std::move(file)) { openFile(); }
+SettingsDatabase::SettingsDatabase(std::string file) : file_(std::move(file)) {
+  openFile();
+}
 
-SettingsDatabase::~SettingsDatabase() { closeFile(); }
+SettingsDatabase::~SettingsDatabase() {
+  closeFile();
+}
 
 void SettingsDatabase::closeFile() {
   if (db_) sqlite3_close_v2(db_);
@@ -149,7 +155,8 @@ bool SettingsDatabase::tryOpen(std::string& error, bool& unreadable) {
       return fail(SQLITE_CORRUPT, std::string("integrity check failed: ") + (result ? result : "no result"));
   }
 
-  if ((rc = run(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) !=
+  if ((rc =
+           run(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) !=
       SQLITE_OK)
     return fail(rc, "");
 
@@ -190,7 +197,8 @@ bool SettingsDatabase::moveAside(const std::string& reason) {
   std::string base = file_ + ".corrupt-" + timestamp();
   std::string target = base;
   std::error_code ec;
-  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) target = base + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+    target = base + "-" + std::to_string(n);
   fs::rename(file_, target, ec);
   if (ec) {
     Log::errorf("Settings store {} could not be read ({}) and could not be moved to {}: {}", file_, reason,
@@ -234,7 +242,9 @@ void SettingsDatabase::setString(std::string_view key, std::string_view value) {
   pending_.insert_or_assign(std::string(key), SettingValue(std::string(value)));
 }
 
-bool SettingsDatabase::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsDatabase::hasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void SettingsDatabase::deleteKey(std::string_view key) {
   auto it = values_.find(key);
@@ -339,8 +349,12 @@ SettingsDatabase& SettingsStore::open(const std::string& folder) {
   return *store;
 }
 
-void SettingsStore::close() { processStore().reset(); }
+void SettingsStore::close() {
+  processStore().reset();
+}
 
-bool SettingsStore::isOpen() { return processStore() != nullptr; }
+bool SettingsStore::isOpen() {
+  return processStore() != nullptr;
+}
 
 }  // namespace sky

@@ -1,10 +1,8 @@
 #include "platform/settings_store.h"
 
-#include "platform/scene.h"
-
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <functional>
 #include <random>
 #include <string>
+
+#include "platform/scene.h"
 
 using namespace sky;
 namespace fs = std::filesystem;
