@@ -216,6 +216,8 @@ struct BadFile {
   std::function<void(const std::string& file)> spoil;
 };
 
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
+
 void writeBytes(const std::string& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
