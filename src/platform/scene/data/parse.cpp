@@ -145,7 +145,13 @@ class PathSax : public nlohmann::json_sax<Json> {
     if (!stack_.empty()) stack_.pop_back();
     return value();
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t pos, const std::string&, const nlohmann::detail::exception& e) override {
+    stop_ = pos;
+    message_ = e.what();
+    return false;
+  }
+  size_t stopByte() const { return stop_; }
+  const std::string& message() const { return message_; }
 
  private:
   struct Level {
@@ -159,6 +165,8 @@ class PathSax : public nlohmann::json_sax<Json> {
     return true;
   }
   std::vector<Level> stack_;
+  size_t stop_ = 0;
+  std::string message_;
 };
 
 }  // namespace
@@ -167,14 +175,15 @@ bool parseJsonText(const std::string& file, const std::string& text, Json& out, 
   try {
     out = Json::parse(text);
     return true;
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Parsing again event by event tells where in the document it stopped (numbers too large for a
+    // double fail the same way as syntax errors).
     PathSax sax;
     Json::sax_parse(text, &sax);
     DataError err;
     err.file = file;
     err.path = sax.path();
-    // Line and column of the byte where parsing stopped.
-    size_t stop = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    size_t stop = std::min<size_t>(sax.stopByte() == 0 ? 0 : sax.stopByte() - 1, text.size());
     err.line = 1;
     err.column = 1;
     for (size_t i = 0; i < stop; ++i) {
@@ -185,10 +194,13 @@ bool parseJsonText(const std::string& file, const std::string& text, Json& out, 
         ++err.column;
       }
     }
-    std::string what = e.what();
-    auto colon = what.find(": ", what.find("column"));
-    if (what.find("column") == std::string::npos) colon = what.find("] ");
-    err.reason = "malformed JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
+    std::string what = sax.message().empty() ? e.what() : sax.message();
+    // "[json.exception.parse_error.101] parse error at line 4, column 22: syntax error ..." -> "syntax error ..."
+    size_t cut = what.find("] ");
+    if (cut != std::string::npos) what = what.substr(cut + 2);
+    if (auto col = what.find("column "); col != std::string::npos)
+      if (auto colon = what.find(": ", col); colon != std::string::npos) what = what.substr(colon + 2);
+    err.reason = "malformed JSON: " + what;
     errors.push_back(std::move(err));
     return false;
   }
