@@ -16,8 +16,8 @@ struct Tri {
   Vec3 n[3];
 };
 
-constexpr int kSegments = 12;  // around curved shapes
-constexpr int kRings = 8;      // from pole to pole of spheres
+constexpr int kSegments = 10;  // around curved shapes
+constexpr int kRings = 6;       // from pole to pole of spheres
 
 Vec3 spherePoint(float theta, float phi) {
   return {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};

@@ -75,7 +75,6 @@ uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowOn;
-uniform float u_texel;
 uniform vec4 u_plPos[4];     // w: range
 uniform vec4 u_plColor[4];
 uniform int u_plCount;
@@ -87,11 +86,8 @@ float shadowAt() {
   if (u_shadowOn < 0.5) return 1.0;
   if (v_shadow.x < 0.0 || v_shadow.y < 0.0 || v_shadow.x > 1.0 || v_shadow.y > 1.0 || v_shadow.z > 1.0)
     return 1.0;
-  float s = texture(u_shadowMap, v_shadow + vec3(-u_texel, -u_texel, 0.0));
-  s += texture(u_shadowMap, v_shadow + vec3(u_texel, -u_texel, 0.0));
-  s += texture(u_shadowMap, v_shadow + vec3(-u_texel, u_texel, 0.0));
-  s += texture(u_shadowMap, v_shadow + vec3(u_texel, u_texel, 0.0));
-  return s * 0.25;
+  // One comparison tap; linear filtering of the depth texture gives a 2x2 soft edge.
+  return texture(u_shadowMap, v_shadow);
 }
 
 void main() {
@@ -157,7 +153,7 @@ out vec2 v_ndc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   v_ndc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where no mesh is
 }
 )";
 
@@ -241,8 +237,10 @@ struct Batch {
   std::string meshKey;
   MeshGL* mesh = nullptr;
   Material mats[kMaxSlots];
-  std::vector<float> instances;  // visible this frame
+  std::vector<float> instances;  // visible this frame, nearest first
   std::vector<float> casters;    // casting into the shadow map this frame
+  std::vector<std::pair<float, const MeshRenderer*>> visible;
+  float nearest = 0;
   size_t firstInstance = 0, firstCaster = 0;  // offsets in the frame's instance buffer, in instances
 };
 
@@ -302,6 +300,7 @@ struct Renderer::Impl {
   std::unordered_map<const MeshRenderer*, RendererCache> cache;
   const World* cacheWorld = nullptr;
   std::vector<float> frameInstances;
+  std::vector<int> drawOrder;
   std::vector<float> fxVerts;
   UIRenderer ui;
   FrameStats stats;
@@ -309,7 +308,7 @@ struct Renderer::Impl {
 
   struct LitUniforms {
     GLint viewProj, lightViewProj, color, emissive, pattern, sunDir, sunColor, skyAmbient, groundAmbient, camPos,
-        fogColor, fog, shadowMap, shadowOn, texel, plPos, plColor, plCount;
+        fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount;
   } u{};
 
   MeshGL& mesh(const std::string& key, const std::string& name, bool smooth) {
@@ -456,8 +455,8 @@ bool Renderer::init(std::string& error) {
          uniform(p, "u_emissive"),    uniform(p, "u_pattern"),       uniform(p, "u_sunDir"),
          uniform(p, "u_sunColor"),    uniform(p, "u_skyAmbient"),    uniform(p, "u_groundAmbient"),
          uniform(p, "u_camPos"),      uniform(p, "u_fogColor"),      uniform(p, "u_fog"),
-         uniform(p, "u_shadowMap"),   uniform(p, "u_shadowOn"),      uniform(p, "u_texel"),
-         uniform(p, "u_plPos"),       uniform(p, "u_plColor"),       uniform(p, "u_plCount")};
+         uniform(p, "u_shadowMap"),   uniform(p, "u_shadowOn"),      uniform(p, "u_plPos"),
+         uniform(p, "u_plColor"),     uniform(p, "u_plCount")};
   glGenBuffers(1, &m.instanceVbo);
   glGenBuffers(1, &m.fxVbo);
   glGenVertexArrays(1, &m.fxVao);
@@ -558,6 +557,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   for (Batch& b : batches) {
     b.instances.clear();
     b.casters.clear();
+    b.visible.clear();
   }
   for (MeshRenderer* r : reg.meshes) {
     RendererCache& c = cache[r];
@@ -578,8 +578,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     Batch& b = batches[c.batch];
     const float* mp = glm::value_ptr(m);
     if (seen) {
-      b.instances.insert(b.instances.end(), mp, mp + 16);
-      b.instances.insert(b.instances.end(), {r->tint.r, r->tint.g, r->tint.b, r->tint.a});
+      b.visible.emplace_back(math::sqrLength(wb.center - camPos), r);
       ++stats.objects;
     } else {
       ++stats.culled;
@@ -597,6 +596,25 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       if (auto it = cache.find(r); it != cache.end()) keep.emplace(r, std::move(it->second));
     cache = std::move(keep);
   }
+
+  // Nearest first, inside each batch and between batches, so that the depth test rejects what is
+  // hidden before it is shaded.
+  drawOrder.clear();
+  for (size_t i = 0; i < batches.size(); ++i) {
+    Batch& b = batches[i];
+    if (b.visible.empty()) continue;
+    std::sort(b.visible.begin(), b.visible.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    b.nearest = b.visible.front().first;
+    for (const auto& [d, r] : b.visible) {
+      const float* mp = glm::value_ptr(r->transform().localToWorldMatrix());
+      b.instances.insert(b.instances.end(), mp, mp + 16);
+      b.instances.insert(b.instances.end(), {r->tint.r, r->tint.g, r->tint.b, r->tint.a});
+    }
+    drawOrder.push_back(static_cast<int>(i));
+  }
+  std::sort(drawOrder.begin(), drawOrder.end(),
+            [&](int x, int y) { return batches[x].nearest < batches[y].nearest; });
 
   // One instance buffer for the frame: the visible instances, then the casters.
   frameInstances.clear();
@@ -647,29 +665,6 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  // Sky.
-  {
-    Mat4 rotView = view;
-    rotView[3] = Vec4(0, 0, 0, 1);
-    Mat4 inv = glm::inverse(proj * rotView);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(sky);
-    glUniformMatrix4fv(uniform(sky, "u_invViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(uniform(sky, "u_top"), 1, &rgb(env.skyTop)[0]);
-    glUniform3fv(uniform(sky, "u_horizon"), 1, &rgb(env.skyHorizon)[0]);
-    glUniform3fv(uniform(sky, "u_fogColor"), 1, &rgb(env.fogColor)[0]);
-    Vec3 toSun = -sunTravel;
-    glUniform3fv(uniform(sky, "u_sunDir"), 1, &toSun[0]);
-    glUniform3fv(uniform(sky, "u_sunColor"), 1, &sunColor[0]);
-    glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-    glBindVertexArray(0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-  }
-
   // Meshes.
   glUseProgram(lit);
   glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -685,7 +680,6 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glUniform3fv(u.fogColor, 1, &rgb(env.fogColor)[0]);
   glUniform2f(u.fog, env.fogStart, env.fogEnd);
   glUniform1f(u.shadowOn, shadows ? 1.0f : 0.0f);
-  glUniform1f(u.texel, shadows ? 0.75f / static_cast<float>(shadowSize) : 0.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
   glUniform1i(u.shadowMap, 0);
@@ -699,8 +693,8 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glUniform4fv(u.plColor, 4, &col[0][0]);
     glUniform1i(u.plCount, static_cast<int>(points.size()));
   }
-  for (Batch& b : batches) {
-    if (b.instances.empty()) continue;
+  for (int bi : drawOrder) {
+    Batch& b = batches[bi];
     if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
       size_t sep = b.meshKey.find('~');
       b.mesh = &mesh(b.meshKey, b.meshKey.substr(0, sep), sep != std::string::npos);
@@ -721,6 +715,29 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   }
   // Leave the instance attributes as plain arrays for whoever binds these VAOs next.
   for (int i = 0; i < 5; ++i) glVertexAttribDivisor(3 + i, 0);
+
+  // Sky.
+  {
+    Mat4 rotView = view;
+    rotView[3] = Vec4(0, 0, 0, 1);
+    Mat4 inv = glm::inverse(proj * rotView);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky);
+    glUniformMatrix4fv(uniform(sky, "u_invViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(uniform(sky, "u_top"), 1, &rgb(env.skyTop)[0]);
+    glUniform3fv(uniform(sky, "u_horizon"), 1, &rgb(env.skyHorizon)[0]);
+    glUniform3fv(uniform(sky, "u_fogColor"), 1, &rgb(env.fogColor)[0]);
+    Vec3 toSun = -sunTravel;
+    glUniform3fv(uniform(sky, "u_sunDir"), 1, &toSun[0]);
+    glUniform3fv(uniform(sky, "u_sunColor"), 1, &sunColor[0]);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+  }
+
 
   drawEffects(w, viewProj, camPos, camFwd, camRight, camUp, env);
 

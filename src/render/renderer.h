@@ -22,7 +22,7 @@ class UIRenderer;
 struct RenderOptions {
   bool instancing = true;   // false: one draw call per object (benchmark comparison)
   bool shadows = true;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;  // texels a side; 2048 costs about half the frame rate on llvmpipe
   bool drawUI = true;
 };
 
