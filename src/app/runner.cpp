@@ -186,7 +186,7 @@ bool ScriptPlayer::set(const ScriptStep& s, std::string& error) {
       GameConstantValue v = memberValue(value, ok);
       std::string why;
       if (!ok) why = "expected an integer, bool, text or object path, got " + scenedata::describeJson(value);
-      else GameConstants::assignMember(name.substr(14), v, &why);
+      else if (!GameConstants::assignMember(name.substr(14), v, &why) && why.empty()) why = "cannot be assigned";
       if (!why.empty()) {
         error = fmt::format("{}: {}", name, why);
         return false;
