@@ -5,6 +5,9 @@
 #include "platform/scene.h"
 #include "world/city/city_layout.h"
 
+#include <string>
+#include <vector>
+
 namespace sky::city {
 
 class CityParts {
@@ -28,6 +31,12 @@ class CityParts {
   void streets(GameObject& streets);
 
  private:
+  // A child of `parent` drawing `meshName` at a world position, turned by `yaw`, scaled by `scale`.
+  GameObject* mesh(GameObject& parent, const char* name, const std::string& meshName, const Vec3& position,
+                   const Vec3& scale, float yaw, std::vector<std::string> materials, bool shadows);
+  // A thin painted layer over the footprint of `b` with its top at `top`.
+  GameObject* slab(GameObject& parent, const char* name, const Box& b, float top, const std::string& material);
+
   World* world_ = nullptr;
   GameObject* root_ = nullptr;
   const CityLayout* layout_ = nullptr;
