@@ -1,5 +1,6 @@
 // The city as scene objects (without its navigation mesh): names, tags, layers and links.
 #include "platform/navigation.h"
+#include "platform/render_components.h"
 #include "world/city/city_builder.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,53 @@ TEST_F(CitySceneTest, ASecondCityWithTheSameSeedMatchesTheFirst) {
   GameObject* root = buildCity(other, p);
   EXPECT_EQ(root->getComponent<CityInfo>()->buildingHash, root_->getComponent<CityInfo>()->buildingHash);
   EXPECT_EQ(other.objects().size(), world_.objects().size());
+}
+
+}  // namespace
+}  // namespace sky::city
+
+namespace sky::city {
+namespace {
+
+TEST(CityLooks, BuildingsRoadsAndPropsHaveMeshesInTheirColours) {
+  Log::setEcho(false);
+  World w;
+  CityParams p;
+  p.navigation = false;
+  CityLayout l;
+  buildCity(w, p, &l);
+  int withWindows = 0;
+  for (const Building& b : l.buildings) {
+    GameObject* o = w.find(b.name);
+    ASSERT_TRUE(o);
+    Transform* m = o->transform().find("Mesh");
+    ASSERT_TRUE(m) << b.name;
+    auto* r = m->gameObject().getComponent<MeshRenderer>();
+    ASSERT_TRUE(r);
+    // The mesh fills the building's box.
+    EXPECT_LT(math::distance(m->lossyScale(), b.box.size()), 1e-3f) << b.name;
+    Material mat = Materials::resolve(r->material(0));
+    EXPECT_NEAR(mat.color.r, b.wall.r, 0.01f) << b.name;
+    EXPECT_NEAR(mat.color.g, b.wall.g, 0.01f) << b.name;
+    withWindows += mat.pattern == MaterialPattern::Windows ? 1 : 0;
+  }
+  EXPECT_GT(withWindows, 600);
+  int roads = 0, marks = 0, crossings = 0, trees = 0, lights = 0;
+  for (GameObject* o : w.objects()) {
+    auto* r = o->getComponent<MeshRenderer>();
+    if (!r) continue;
+    EXPECT_TRUE(Models::exists(r->mesh)) << o->path() << " draws unknown mesh " << r->mesh;
+    roads += o->name() == "Road";
+    marks += o->name() == "Lane Marks";
+    crossings += o->name() == "Crossing";
+    trees += r->mesh == "tree";
+    lights += r->mesh == "streetlight";
+  }
+  EXPECT_GE(roads, 2 * (l.params.blocks + 1));
+  EXPECT_GT(marks, 150);
+  EXPECT_GT(crossings, 300);
+  EXPECT_GT(trees, 200);
+  EXPECT_GT(lights, 200);
 }
 
 }  // namespace
