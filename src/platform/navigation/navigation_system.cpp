@@ -62,6 +62,7 @@ struct NavigationSystem::Impl {
   std::vector<Entry> entries;
   std::vector<int> freeEntries;
   std::vector<int> filterMasks;  // area mask of each crowd filter slot
+  mutable std::vector<float> straightBuffer;
 
   explicit Impl(World& w) : world(w) {}
   ~Impl() {
@@ -226,6 +227,11 @@ struct NavigationSystem::Impl {
     }
     float pa[3];
     toArr(pos, pa);
+    // The same target again (a chaser re-aiming every frame at a hero who stands still) keeps the path.
+    const dtCrowdAgent* ag = crowd->getAgent(e.crowdIdx);
+    if (ag->targetRef == ref && (ag->targetState == DT_CROWDAGENT_TARGET_VALID || pendingState(ag->targetState)) &&
+        dtVdistSqr(ag->targetPos, pa) < 0.01f * 0.01f)
+      return true;
     e.braking = false;
     return crowd->requestMoveTarget(e.crowdIdx, ref, pa);
   }
@@ -254,7 +260,8 @@ struct NavigationSystem::Impl {
     const dtPathCorridor& corridor = ag->corridor;
     const int n = corridor.getPathCount();
     if (n == 0) return 0;
-    std::vector<float> pts(kMaxPathPolys * 3);
+    std::vector<float>& pts = straightBuffer;
+    pts.resize(kMaxPathPolys * 3);
     int count = 0;
     dtStatus st = query->findStraightPath(ag->npos, corridor.getTarget(), corridor.getPath(), n, pts.data(),
                                           nullptr, nullptr, &count, kMaxPathPolys);

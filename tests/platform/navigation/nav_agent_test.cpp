@@ -81,6 +81,28 @@ TEST_F(NavAgentTest, WalksAroundTheWallToItsDestinationInTime) {
   EXPECT_LT(a->remainingDistance(), 0.6f);
 }
 
+TEST_F(NavAgentTest, ChaserReAimingEveryFrameStillArrives) {
+  NavMeshAgent* a = spawn(Vec3(0, 0, -10));
+  const Vec3 hero(0, 0, 10);
+  float t = runUntil(
+      [&] {
+        a->setDestination(hero);  // as a chasing enemy does every frame
+        return math::distance(a->transform().position(), hero) < 0.5f;
+      },
+      20);
+  EXPECT_GT(t, 0);
+  // A moving target: the agent keeps following it.
+  Vec3 target(-18, 0, 10);
+  t = runUntil(
+      [&] {
+        target.z -= 0.05f;
+        a->setDestination(target);
+        return math::distance(a->transform().position(), target) < 1.0f;
+      },
+      20);
+  EXPECT_GT(t, 0);
+}
+
 TEST_F(NavAgentTest, RemainingDistanceFollowsThePath) {
   NavMeshAgent* a = spawn(Vec3(0, 0, -10));
   a->setDestination(Vec3(0, 0, 10));
