@@ -2,9 +2,14 @@
 // every tile's Detour data. A file is trusted only when its format and key match and its checksum holds.
 #include "platform/navigation/navmesh_impl.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace sky {
 namespace {
@@ -108,7 +113,10 @@ bool NavMeshData::save(const std::string& path, uint64_t key, std::string* error
   std::error_code ec;
   fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const fs::path tmp = target.string() + ".tmp";
+  // A temporary name of its own, so that two processes saving the same cache never mix their bytes.
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const fs::path tmp = fmt::format("{}.{}.{:x}.tmp", target.string(), static_cast<long>(::getpid()),
+                                   static_cast<uint64_t>(stamp));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(head.bytes.data()), static_cast<std::streamsize>(head.bytes.size()));
