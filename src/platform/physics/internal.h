@@ -240,6 +240,9 @@ struct Impl {
   bool queryAccepts(const ProxyInfo& info, uint32_t mask, bool triggers) const;
   bool colliderAccepts(const ColliderRec& r, uint32_t mask, bool triggers) const;
   bool contains(const ColliderRec& r, const btVector3& worldPoint) const;
+  // Refines a ray hit on a box, sphere or capsule to its exact fraction of from..to and normal.
+  bool exactRayHit(const ColliderRec& r, const btVector3& from, const btVector3& to, float& fraction,
+                   btVector3& normal) const;
   RaycastHit makeHit(const ColliderRec& r, const btVector3& point, const btVector3& normal, float distance) const;
 };
 

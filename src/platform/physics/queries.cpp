@@ -1,7 +1,6 @@
 // Ray casts, sphere casts and sphere overlaps against the Bullet world, and the Physics facade.
 #include "platform/physics/internal.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +32,6 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   btVector3 from, to;
   std::vector<RayHitRec> hits;  // all: nearest per collider; else the nearest
 
-  // GJK gives exact hits on rounded shapes (the default sub-simplex cast is off by millimetres).
-  RayCallback() { m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
-
   bool needsCollision(btBroadphaseProxy* p) const override {
     const ProxyInfo* info = infoOf(static_cast<const btCollisionObject*>(p->m_clientObject));
     return info && impl->queryAccepts(*info, mask, triggers);
@@ -48,7 +44,10 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     if (impl->contains(*c, from)) return m_closestHitFraction;
     btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    RayHitRec h{c, from.lerp(to, r.m_hitFraction), n.safeNormalize(), r.m_hitFraction};
+    float fraction = r.m_hitFraction;
+    // Bullet's fast ray cast is a few millimetres off on boxes, spheres and capsules; those are solved exactly.
+    impl->exactRayHit(*c, from, to, fraction, n);
+    RayHitRec h{c, from.lerp(to, fraction), n.safeNormalize(), fraction};
     if (all) {
       for (RayHitRec& old : hits)
         if (old.collider == c) {
@@ -124,6 +123,98 @@ bool prepareRay(const Vec3& direction, float maxDistance, Vec3& dir, float& len)
 }
 
 }  // namespace
+
+namespace {
+
+// Smallest t in [0, 1] where o + t d enters the sphere of `radius` about `c`.
+bool raySphere(const btVector3& o, const btVector3& d, const btVector3& c, float radius, float& t) {
+  btVector3 m = o - c;
+  float a = d.dot(d), b = m.dot(d), k = m.dot(m) - radius * radius;
+  float disc = b * b - a * k;
+  if (a <= 0 || disc < 0) return false;
+  float root = (-b - std::sqrt(disc)) / a;
+  if (root < 0 || root > 1) return false;
+  t = root;
+  return true;
+}
+
+}  // namespace
+
+bool Impl::exactRayHit(const ColliderRec& r, const btVector3& from, const btVector3& to, float& fraction,
+                       btVector3& normal) const {
+  if (!r.hasShape || r.type == ShapeType::Mesh) return false;
+  btTransform pose = colliderPose(r);
+  btVector3 o = pose.invXform(from);
+  btVector3 d = pose.getBasis().transpose() * (to - from);
+  float t = 2;
+  btVector3 n(0, 0, 0);
+  switch (r.type) {
+    case ShapeType::Box: {
+      float enter = 0, exit = 1;
+      int axis = -1;
+      float sign = 0;
+      for (int i = 0; i < 3; ++i) {
+        float h = r.halfExtents[i];
+        if (std::abs(d[i]) < 1e-12f) {
+          if (o[i] < -h || o[i] > h) return false;
+          continue;
+        }
+        float t1 = (-h - o[i]) / d[i], t2 = (h - o[i]) / d[i];
+        float s = -1;
+        if (t1 > t2) {
+          std::swap(t1, t2);
+          s = 1;
+        }
+        if (t1 > enter) {
+          enter = t1;
+          axis = i;
+          sign = s;
+        }
+        exit = std::min(exit, t2);
+        if (enter > exit) return false;
+      }
+      if (axis < 0) return false;
+      t = enter;
+      n[axis] = sign;
+      break;
+    }
+    case ShapeType::Sphere:
+      if (!raySphere(o, d, btVector3(0, 0, 0), r.radius, t)) return false;
+      n = o + d * t;
+      break;
+    case ShapeType::Capsule: {
+      const int a = r.axis;
+      const float h = r.halfSegment, rad = r.radius;
+      // The side: a cylinder about the axis, between the cap centres.
+      btVector3 o2 = o, d2 = d;
+      o2[a] = 0;
+      d2[a] = 0;
+      float tc;
+      if (raySphere(o2, d2, btVector3(0, 0, 0), rad, tc)) {
+        float along = o[a] + d[a] * tc;
+        if (along >= -h && along <= h) {
+          t = tc;
+          n = o2 + d2 * tc;
+        }
+      }
+      for (float end : {-h, h}) {
+        btVector3 c(0, 0, 0);
+        c[a] = end;
+        float ts;
+        if (raySphere(o, d, c, rad, ts) && ts < t) {
+          t = ts;
+          n = o + d * ts - c;
+        }
+      }
+      if (t > 1) return false;
+      break;
+    }
+    case ShapeType::Mesh: return false;
+  }
+  fraction = t;
+  normal = pose.getBasis() * n.safeNormalize();
+  return true;
+}
 
 bool Impl::queryAccepts(const ProxyInfo& info, uint32_t mask, bool triggers) const {
   if (info.kind == ProxyKind::Body) return (info.layerBits & mask) != 0;

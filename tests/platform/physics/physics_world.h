@@ -20,6 +20,7 @@ class ContactLog : public Behaviour {
   std::vector<std::string> events;  // "enter:other", "stay:other", "exit:other", "collision:other"
   Collision lastCollision;
   std::function<void(Collider&)> whenEnter;
+  std::function<void(Collider&)> whenExit;
   std::function<void(const Collision&)> whenCollide;
 
   void onTriggerEnter(Collider& o) override {
@@ -34,6 +35,7 @@ class ContactLog : public Behaviour {
   void onTriggerExit(Collider& o) override {
     ++exits;
     events.push_back("exit:" + o.gameObject().name());
+    if (whenExit) whenExit(o);
   }
   void onCollisionEnter(const Collision& c) override {
     ++collisions;

@@ -171,6 +171,79 @@ TEST_F(QueryWorld, SphereCastStopsAtTheSurfaceMinusItsRadius) {
   EXPECT_EQ(hit.gameObject.get(), enemy);
 }
 
+struct ExactCase {
+  const char* shape;
+  Vec3 euler;   // rotation of the target
+  Vec3 from, dir;
+  float distance;
+  Vec3 normal;
+};
+class ExactRays : public PhysicsWorld, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactRays, HitDistanceAndNormalAreExact) {
+  const ExactCase& c = GetParam();
+  GameObject* o = make("target", {0, 0, 0});
+  o->transform().setEulerAngles(c.euler);
+  std::string shape = c.shape;
+  if (shape == "box") box(o, {2, 1, 4});
+  else if (shape == "sphere") sphere(o, 1.5f);
+  else capsule(o, 0.5f, 3)->axis = shape == "capsuleX" ? CapsuleAxis::X : CapsuleAxis::Y;
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast(c.from, c.dir, hit, 100));
+  EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+  EXPECT_NEAR(math::dot(hit.normal, c.normal), 1, 1e-4f);
+  EXPECT_NEAR(math::distance(hit.point, c.from + math::normalize(c.dir) * c.distance), 0, 1e-4f);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ExactRays,
+    ::testing::Values(ExactCase{"box", {0, 0, 0}, {0, 0, -10}, {0, 0, 1}, 8, {0, 0, -1}},
+                      ExactCase{"box", {0, 90, 0}, {-10, 0, 0}, {1, 0, 0}, 8, {-1, 0, 0}},  // turned: long side on x
+                      ExactCase{"box", {0, 0, 0}, {0, 10, 0.3f}, {0, -1, 0}, 9.5f, {0, 1, 0}},
+                      ExactCase{"sphere", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
+                      ExactCase{"sphere", {0, 0, 0}, {0, 0.9f, -10}, {0, 0, 1}, 10 - 1.2f, {0, 0.6f, -0.8f}},
+                      ExactCase{"capsuleY", {0, 0, 0}, {0, 10, 0}, {0, -1, 0}, 8.5f, {0, 1, 0}},
+                      ExactCase{"capsuleY", {0, 0, 0}, {-10, 0.7f, 0}, {1, 0, 0}, 9.5f, {-1, 0, 0}},
+                      ExactCase{"capsuleX", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
+                      ExactCase{"capsuleY", {0, 0, 90}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}}));
+
+TEST(PhysicsReflection, ComponentsAndFieldsAreRegisteredForSceneData) {
+  struct Expect {
+    const char* type;
+    std::vector<const char*> fields;
+  };
+  std::vector<Expect> all = {
+      {"BoxCollider", {"isTrigger", "center", "size"}},
+      {"SphereCollider", {"isTrigger", "center", "radius"}},
+      {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "axis"}},
+      {"MeshCollider", {"isTrigger", "center", "vertices", "triangles"}},
+      {"Rigidbody", {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "interpolation",
+                     "freezeRotationX", "freezeRotationY", "freezeRotationZ", "freezePositionX"}}};
+  for (const Expect& e : all) {
+    const TypeInfo* t = TypeRegistry::find(e.type);
+    ASSERT_NE(t, nullptr) << e.type;
+    EXPECT_TRUE(t->create) << e.type;
+    for (const char* f : e.fields) EXPECT_NE(t->findField(f), nullptr) << e.type << "." << f;
+  }
+  const TypeInfo* collider = TypeRegistry::find("Collider");
+  ASSERT_NE(collider, nullptr);
+  EXPECT_FALSE(collider->create);  // only concrete shapes can be made
+  EXPECT_TRUE(TypeRegistry::find("BoxCollider")->isA(*collider));
+  int v = 0;
+  ASSERT_TRUE(TypeRegistry::find("CapsuleCollider")->findField("axis")->type.enumInfo->valueOf("Z", v));
+  EXPECT_EQ(v, static_cast<int>(CapsuleAxis::Z));
+}
+
+TEST_F(PhysicsWorld, FieldsSetThroughReflectionTakeEffect) {
+  GameObject* o = make("crate", {0, 0, 0});
+  const TypeInfo* t = TypeRegistry::find("BoxCollider");
+  Component* c = o->addComponent(*t);
+  ASSERT_NE(c, nullptr);
+  *static_cast<Vec3*>(t->findField("size")->ptr(*c)) = {4, 4, 4};
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 8, 1e-4f);
+}
+
 TEST_F(PhysicsWorld, RayHitsBothFacesOfAMesh) {
   GameObject* sheet = make("sheet", {0, 0, 0});
   auto* mesh = add<MeshCollider>(sheet);

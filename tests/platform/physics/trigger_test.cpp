@@ -122,6 +122,52 @@ TEST_F(TriggerWorld, HandlerDisablingTheOtherSideStopsItsEnter) {
   EXPECT_EQ(ballLog->exits, 1);
 }
 
+TEST_F(TriggerWorld, ClearingTheWorldSendsNoExits) {
+  enterZone();
+  int exits = 0;
+  zoneLog->whenExit = [&](Collider&) { ++exits; };
+  ballLog->whenExit = [&](Collider&) { ++exits; };
+  w.clear();
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(physics().colliderCount(), 0);
+  EXPECT_EQ(physics().bodyCount(), 0);
+}
+
+TEST_F(PhysicsWorld, SleepingBodyStaysInATriggerAndWakesForANewOne) {
+  ground();
+  GameObject* ball = make("ball", {0, 0.5f, 0});
+  sphere(ball, 0.5f);
+  Rigidbody* rb = body(ball);
+  GameObject* zone = make("zone", {0, 0.5f, 0});
+  box(zone, {3, 3, 3}, true);
+  ContactLog* log = add<ContactLog>(zone);
+  steps(200);
+  ASSERT_TRUE(rb->isSleeping());
+  EXPECT_EQ(log->enters, 1);
+  EXPECT_EQ(log->stays, 199);
+  EXPECT_EQ(log->exits, 0);
+  GameObject* later = make("later", {0, 0.5f, 0});
+  box(later, {2, 2, 2}, true);
+  ContactLog* laterLog = add<ContactLog>(later);
+  steps(1);
+  EXPECT_EQ(laterLog->enters, 1);
+}
+
+TEST_F(PhysicsWorld, CollisionOfAChildColliderReachesTheBodysObject) {
+  ground();
+  GameObject* car = make("car", {0, 2, 0});
+  body(car, 100);
+  ContactLog* carLog = add<ContactLog>(car);
+  GameObject* wheel = w.createObject("wheel", &car->transform());
+  sphere(wheel, 0.4f);
+  ContactLog* wheelLog = add<ContactLog>(wheel);
+  steps(100);
+  EXPECT_EQ(carLog->collisions, 1);
+  EXPECT_EQ(wheelLog->collisions, 1);
+  EXPECT_EQ(carLog->lastCollision.thisCollider.get(), wheel->getComponent<Collider>());
+  EXPECT_EQ(carLog->lastCollision.gameObject->name(), "ground");
+}
+
 TEST_F(PhysicsWorld, TwoStaticCollidersNeverReport) {
   GameObject* a = make("a", {0, 0, 0});
   box(a, {2, 2, 2}, true);
@@ -279,6 +325,24 @@ TEST(FastMovers, TeleportsAreNotSwept) {
   hero->transform().setPosition({500, 0, 0});
   w.step(3, 0.02f);
   EXPECT_EQ(log->enters, 0);
+}
+
+TEST(FastMovers, KinematicSolidBoltHitsADynamicTargetAt20Fps) {
+  Log::setEcho(false);
+  World w;
+  GameObject* target = w.createObject("target");
+  target->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+  auto* rb = target->addComponent<Rigidbody>();
+  rb->useGravity = false;
+  ContactLog* log = target->addComponent<ContactLog>();
+  GameObject* bolt = w.createObject("bolt");
+  bolt->transform().setPosition({-30.3f, 0, 0});
+  bolt->addComponent<SphereCollider>()->radius = 0.05f;
+  bolt->addComponent<Rigidbody>()->isKinematic = true;
+  bolt->addComponent<FrameMover>()->velocity = {150, 0, 0};
+  w.step(20, 1.0f / 20);
+  EXPECT_EQ(log->collisions, 1);
+  EXPECT_EQ(log->lastCollision.gameObject.get(), bolt);
 }
 
 TEST_F(PhysicsWorld, FastDynamicBodyDoesNotTunnelThroughAThinWall) {
