@@ -1,7 +1,9 @@
 // The layer set-up: names and matrix from data/layers.json, clear errors for broken files.
 #include "physics_world.h"
+#include "platform/scene/data/scene_data.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace sky::test {
@@ -26,7 +28,11 @@ TEST(Layers, GameLayersAreNamedFromTheDataFile) {
 
 TEST(Layers, MatrixComesFromTheDataFileAndIsPerWorld) {
   Log::setEcho(false);
+  Physics::layerConfig();  // names the layers
   int road = Layers::fromName("RoadNode"), proj = Layers::fromName("Projectile"), veh = Layers::fromName("Vehicle");
+  ASSERT_GE(road, 0);
+  ASSERT_GE(proj, 0);
+  ASSERT_GE(veh, 0);
   {
     World w;
     PhysicsSystem& p = w.system<PhysicsSystem>();
@@ -43,7 +49,7 @@ TEST(Layers, MatrixComesFromTheDataFileAndIsPerWorld) {
 }
 
 TEST(Layers, ParsesAGoodFile) {
-  std::string path = writeTemp("layers_good.json", R"({
+  std::string path = writeTemp("layers_good_test.json", R"({
     "layers": {"0": "Default", "3": "Lava", "31": "Last"},
     "ignoreCollisions": [["Lava", "Last"], ["Default", "*"]]
   })");
@@ -69,13 +75,19 @@ struct BadFile {
 class BrokenLayerFiles : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BrokenLayerFiles, FailWithTheReasonAndLeaveTheConfigAlone) {
-  std::string path = writeTemp("layers_bad.json", GetParam().text);
+  // One file per case: ctest runs the cases side by side.
+  std::string file = "layers_bad_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& ch : file)
+    if (ch == '/') ch = '_';
+  std::string path = writeTemp(file + ".json", GetParam().text);
   LayerConfig c;
   c.names[7] = "Keep";
   std::string error;
   EXPECT_FALSE(Physics::parseLayerConfig(path, c, error));
   EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
-  EXPECT_NE(error.find("layers_bad.json"), std::string::npos) << error;
+  EXPECT_NE(error.find(file), std::string::npos) << error;
+  std::remove(path.c_str());
   EXPECT_EQ(c.names[7], "Keep");
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -95,6 +107,29 @@ TEST(Layers, MissingFileIsAClearError) {
   std::string error;
   EXPECT_FALSE(Physics::parseLayerConfig("/nonexistent/layers.json", c, error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+// The data checker reads the folder's layers.json before the scenes that name its layers.
+TEST(Layers, DataCheckUsesAndValidatesTheFoldersLayerFile) {
+  Log::setEcho(false);
+  const LayerConfig saved = Physics::layerConfig();
+  namespace fs = std::filesystem;
+  fs::path root = fs::path(SKY_BINARY_DIR) / "layers_check_data";
+  fs::remove_all(root);
+  fs::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "Hot.json") << R"({"objects": [{"name": "Pool", "layer": "Lava"}]})";
+  std::ofstream(root / "layers.json") << R"({"layers": {"0": "Default", "3": "Lava"}})";
+  auto good = scenedata::checkDataRoot(root.string());
+  EXPECT_TRUE(good.errors.empty()) << scenedata::joinErrors(good.errors);
+  EXPECT_EQ(Layers::fromName("Lava"), 3);
+
+  std::ofstream(root / "layers.json") << R"({"layers": {"40": "Lava"}})";
+  auto bad = scenedata::checkDataRoot(root.string());
+  ASSERT_FALSE(bad.errors.empty());
+  EXPECT_NE(bad.errors[0].file.find("layers.json"), std::string::npos);
+  EXPECT_NE(bad.errors[0].reason.find("0 to 31"), std::string::npos) << bad.errors[0].text();
+  Physics::setLayerConfig(saved);
+  fs::remove_all(root);
 }
 
 }  // namespace
