@@ -393,7 +393,6 @@ void World::runFrame(float unscaledDt) {
   runDelayedCalls();
   runRoutines();
   runTimedDestroys();
-  runPendingStarts();
   // 6. Engine systems that follow behaviour logic (navigation agents, animators), then the IK pass.
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->update(*this, time_.deltaTime);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->animatorIK(*this);

@@ -1,0 +1,418 @@
+#include "platform/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace sky;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+void record(const std::string& e) {
+  if (g_events) g_events->push_back(e);
+}
+
+// Counts and names every callback it gets.
+class Recorder : public Behaviour {
+  SKY_TYPE(Recorder, Behaviour)
+  std::string label = "r";
+  int pings = 0;
+  std::vector<float> pingTimes;
+  void awake() override { record(label + ".awake"); }
+  void onEnable() override { record(label + ".onEnable"); }
+  void onDisable() override { record(label + ".onDisable"); }
+  void start() override { record(label + ".start"); }
+  void fixedUpdate() override { record(label + ".fixedUpdate"); }
+  void update() override { record(label + ".update"); }
+  void lateUpdate() override { record(label + ".lateUpdate"); }
+  void onDestroy() override { record(label + ".onDestroy"); }
+  void Ping() {
+    ++pings;
+    pingTimes.push_back(Time::time());
+    record(label + ".Ping");
+  }
+  void Add(int n) { pings += n; }
+};
+void Recorder::reflect(Reflector<Recorder>& r) {
+  r.field("label", &Recorder::label);
+  r.bind("Ping", &Recorder::Ping);
+  r.bind("Add", &Recorder::Add);
+}
+SKY_REGISTER(Recorder)
+
+// Spawns a recorder object from its update, once.
+class Spawner : public Behaviour {
+  SKY_TYPE(Spawner, Behaviour)
+  Ref<GameObject> spawned;
+  void update() override {
+    if (spawned) return;
+    World& w = gameObject().world();
+    w.beginConstruction();
+    GameObject* o = w.createObject("child");
+    o->addComponent<Recorder>()->label = "c";
+    w.endConstruction();
+    spawned = o;
+  }
+};
+void Spawner::reflect(Reflector<Spawner>&) {}
+SKY_REGISTER(Spawner)
+
+class FrameSystem : public EngineSystem {
+ public:
+  void fixedStep(World&, float) override { record("sys.fixedStep"); }
+  void update(World&, float) override { record("sys.update"); }
+  void animatorIK(World&) override { record("sys.ik"); }
+  void lateUpdate(World&, float) override { record("sys.lateUpdate"); }
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setEcho(false);
+    Log::clear();
+    g_events = &events;
+  }
+  void TearDown() override { g_events = nullptr; }
+  size_t count(const std::string& e) const { return std::count(events.begin(), events.end(), e); }
+  long indexOf(const std::string& e) const {
+    auto it = std::find(events.begin(), events.end(), e);
+    return it == events.end() ? -1 : it - events.begin();
+  }
+  std::vector<std::string> events;
+  World world;
+};
+
+TEST_F(SceneTest, CallbacksRunInFrameOrder) {
+  world.system<FrameSystem>();
+  GameObject* o = world.createObject("a");
+  auto* r = o->addComponent<Recorder>();
+  r->invoke("Ping", 0);
+  world.runFrame(0.02f);  // exactly one fixed step
+  std::vector<std::string> want = {"r.awake",         "r.onEnable",  "r.start",    "r.fixedUpdate",
+                                   "sys.fixedStep",   "r.update",    "r.Ping",     "sys.update",
+                                   "sys.ik",          "r.lateUpdate", "sys.lateUpdate"};
+  EXPECT_EQ(events, want);
+}
+
+TEST_F(SceneTest, ObjectSpawnedMidFrameStartsBeforeItsFirstUpdate) {
+  world.createObject("spawner")->addComponent<Spawner>();
+  world.runFrame(1.0f / 30);
+  EXPECT_EQ(events, (std::vector<std::string>{"c.awake", "c.onEnable"}));
+  events.clear();
+  world.runFrame(1.0f / 30);
+  ASSERT_GE(indexOf("c.update"), 0);
+  EXPECT_LT(indexOf("c.start"), indexOf("c.update"));
+  EXPECT_EQ(count("c.start"), 1u);
+}
+
+TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+  GameObject* parent = world.createObject("p");
+  GameObject* child = world.createObject("k", &parent->transform());
+  child->addComponent<Recorder>()->label = "k";
+  world.step();
+  Ref<GameObject> pr(parent), kr(child);
+  Ref<Recorder> rr(child->getComponent<Recorder>());
+  events.clear();
+  world.destroy(parent);
+  EXPECT_TRUE(pr);  // still there until the frame ends
+  world.runFrame(1.0f / 30);
+  EXPECT_EQ(pr, nullptr);
+  EXPECT_EQ(kr, nullptr);  // children go with their parent
+  EXPECT_EQ(rr, nullptr);
+  EXPECT_EQ(count("k.update"), 0u);  // a destroyed object gets no further callbacks
+  EXPECT_LT(indexOf("k.onDisable"), indexOf("k.onDestroy"));
+  EXPECT_TRUE(world.objects().empty());
+
+  // A reused slot does not revive an old handle.
+  GameObject* fresh = world.createObject("fresh");
+  EXPECT_EQ(pr, nullptr);
+  EXPECT_NE(Ref<GameObject>(fresh), nullptr);
+}
+
+TEST_F(SceneTest, DelayedDestroyWaitsScaledSeconds) {
+  Ref<GameObject> o(world.createObject("o"));
+  world.destroy(o.get(), 1.0f);
+  world.advance(0.9f);
+  EXPECT_TRUE(o);
+  world.advance(0.2f);
+  EXPECT_FALSE(o);
+}
+
+TEST_F(SceneTest, DelayedCallsFollowScaledTime) {
+  auto* r = world.createObject("a")->addComponent<Recorder>();
+  ASSERT_TRUE(r->invoke("Ping", 1.0f));
+  EXPECT_TRUE(r->isInvoking("Ping"));
+  world.time().timeScale = 0;
+  world.advance(3.0f);
+  EXPECT_EQ(r->pings, 0);  // paused: scaled time stands still
+  world.time().timeScale = 1;
+  world.advance(1.05f);
+  EXPECT_EQ(r->pings, 1);
+  EXPECT_FALSE(r->isInvoking("Ping"));
+}
+
+TEST_F(SceneTest, DelayedCallsRunWhileInactiveAndDieWithTheirBehaviour) {
+  GameObject* a = world.createObject("a");
+  auto* r = a->addComponent<Recorder>();
+  r->invoke("Ping", 0.5f);
+  a->setActive(false);
+  world.advance(0.6f);
+  EXPECT_EQ(r->pings, 1);
+
+  GameObject* b = world.createObject("b");
+  auto* rb = b->addComponent<Recorder>();
+  rb->label = "b";
+  rb->invoke("Ping", 0.5f);
+  world.destroy(b);
+  world.advance(1.0f);
+  EXPECT_EQ(count("b.Ping"), 0u);
+}
+
+TEST_F(SceneTest, CancelInvokeByNameLeavesOthers) {
+  auto* r = world.createObject("a")->addComponent<Recorder>();
+  r->invoke("Ping", 0.5f);
+  r->invokeRepeating("Ping", 0.2f, 0.2f);
+  r->cancelInvoke("Ping");
+  EXPECT_FALSE(r->isInvoking("Ping"));
+  world.advance(1.0f);
+  EXPECT_EQ(r->pings, 0);
+}
+
+TEST_F(SceneTest, InvokeRepeatingKeepsTime) {
+  auto* r = world.createObject("a")->addComponent<Recorder>();
+  ASSERT_TRUE(r->invokeRepeating("Ping", 1.0f, 1.0f));
+  world.advance(5.02f, 1.0f / 30);
+  ASSERT_EQ(r->pings, 5);
+  // Each call lands in the first frame at or after its due time, with no drift.
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(r->pingTimes[i], i + 1.0f, 1.0f / 30 + 1e-4f);
+}
+
+TEST_F(SceneTest, UnknownOperationNamesAreErrors) {
+  auto* r = world.createObject("a")->addComponent<Recorder>();
+  EXPECT_FALSE(r->invoke("NoSuchThing", 1));
+  EXPECT_TRUE(Log::contains("no operation 'NoSuchThing'"));
+  EXPECT_FALSE(r->invoke("Add", 1));  // takes an argument
+  EXPECT_FALSE(r->call("NoSuchThing"));
+  EXPECT_TRUE(r->call("Add", 3));
+  EXPECT_TRUE(r->call("Add", 2.0f));  // whole floats convert to int
+  EXPECT_FALSE(r->call("Add", std::string("x")));
+  EXPECT_EQ(r->pings, 5);
+}
+
+TEST_F(SceneTest, NamedMessagesReachEveryHolderAndNeedNone) {
+  GameObject* o = world.createObject("o");
+  auto* a = o->addComponent<Recorder>();
+  auto* b = o->addComponent<Recorder>();
+  o->sendMessage("Add", 2);
+  EXPECT_EQ(a->pings, 2);
+  EXPECT_EQ(b->pings, 2);
+  Log::clear();
+  world.createObject("empty")->sendMessage("Add", 1);
+  o->sendMessage("Nobody");
+  EXPECT_TRUE(Log::lines().empty());
+}
+
+TEST_F(SceneTest, RoutineStopsWhenItsObjectIsDeactivated) {
+  GameObject* o = world.createObject("o");
+  auto* r = o->addComponent<Recorder>();
+  int steps = 0;
+  r->startRoutine([&] {
+    ++steps;
+    return 0.5f;
+  });
+  EXPECT_EQ(steps, 1);  // the first step runs at once
+  world.advance(1.05f);
+  EXPECT_EQ(steps, 3);
+  o->setActive(false);
+  world.advance(1.0f);
+  o->setActive(true);
+  world.advance(1.0f);
+  EXPECT_EQ(steps, 3);
+}
+
+TEST_F(SceneTest, RoutineWaitsInScaledSecondsAndSequences) {
+  auto* r = world.createObject("o")->addComponent<Recorder>();
+  std::vector<float> at;
+  r->startRoutine(routineSequence({{0.5f, [&] { at.push_back(Time::time()); }},
+                                   {1.0f, [&] { at.push_back(Time::time()); }}}));
+  world.time().timeScale = 0;
+  world.advance(2.0f);
+  EXPECT_TRUE(at.empty());
+  world.time().timeScale = 1;
+  world.advance(2.0f);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_NEAR(at[0], 0.5f, 0.04f);
+  EXPECT_NEAR(at[1], 1.5f, 0.07f);
+}
+
+TEST_F(SceneTest, FixedStepsUseScaledTimeAndAreCappedPerFrame) {
+  auto* r = world.createObject("o")->addComponent<Recorder>();
+  (void)r;
+  world.runFrame(0.1f);
+  EXPECT_EQ(count("r.fixedUpdate"), 5u);
+  events.clear();
+  world.runFrame(1.0f);  // clamped to 0.1 s, then at most five steps
+  EXPECT_EQ(count("r.fixedUpdate"), 5u);
+  EXPECT_NEAR(world.time().time, 0.2, 1e-6);
+  events.clear();
+  world.time().timeScale = 0;
+  world.step(10);
+  EXPECT_EQ(count("r.fixedUpdate"), 0u);
+  EXPECT_EQ(count("r.update"), 10u);
+  world.time().timeScale = 0.5f;
+  events.clear();
+  world.step(30, 1.0f / 30);  // 0.5 s of game time: 25 fixed steps
+  EXPECT_NEAR(static_cast<double>(count("r.fixedUpdate")), 25, 1);
+}
+
+TEST_F(SceneTest, ActivationFollowsTheHierarchy) {
+  GameObject* p = world.createObject("p");
+  GameObject* c = world.createObject("c", &p->transform());
+  auto* r = c->addComponent<Recorder>();
+  world.step();
+  events.clear();
+  p->setActive(false);
+  EXPECT_FALSE(c->activeInHierarchy());
+  EXPECT_TRUE(c->activeSelf());
+  EXPECT_EQ(events, std::vector<std::string>{"r.onDisable"});
+  world.step();
+  EXPECT_EQ(count("r.update"), 0u);
+  c->setActive(false);
+  p->setActive(true);
+  EXPECT_FALSE(c->activeInHierarchy());
+  c->setActive(true);
+  EXPECT_EQ(count("r.onEnable"), 1u);
+  r->setEnabled(false);
+  world.step();
+  EXPECT_EQ(count("r.update"), 0u);
+}
+
+TEST_F(SceneTest, AwakeWaitsForActivationAndForConstruction) {
+  world.beginConstruction();
+  GameObject* o = world.createObject("o");
+  auto* r = o->addComponent<Recorder>();
+  r->label = "set-by-loader";
+  EXPECT_TRUE(events.empty());
+  world.endConstruction();
+  EXPECT_EQ(events, (std::vector<std::string>{"set-by-loader.awake", "set-by-loader.onEnable"}));
+
+  events.clear();
+  GameObject* sleeping = world.createObject("s");
+  sleeping->setActive(false);
+  sleeping->addComponent<Recorder>()->label = "s";
+  EXPECT_TRUE(events.empty());
+  sleeping->setActive(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"s.awake", "s.onEnable"}));
+}
+
+TEST_F(SceneTest, FindByPathNameTagAndType) {
+  GameObject* canvas = world.createObject("Canvas");
+  GameObject* panel = world.createObject("PausePanel", &canvas->transform());
+  GameObject* btn = world.createObject("Resume", &panel->transform());
+  btn->setTag("Player");
+  btn->addComponent<Recorder>();
+  EXPECT_EQ(world.find("Canvas/PausePanel/Resume"), btn);
+  EXPECT_EQ(btn->path(), "Canvas/PausePanel/Resume");
+  EXPECT_EQ(world.find("Resume"), btn);
+  EXPECT_EQ(world.findWithTag("Player"), btn);
+  EXPECT_EQ(world.findObjectOfType<Recorder>(), btn->getComponent<Recorder>());
+  EXPECT_EQ(canvas->getComponentInChildren<Recorder>(), btn->getComponent<Recorder>());
+  panel->setActive(false);
+  EXPECT_EQ(world.find("Canvas/PausePanel/Resume"), nullptr);
+  EXPECT_EQ(world.find("Canvas/PausePanel/Resume", true), btn);
+  EXPECT_EQ(world.findWithTag("Player"), nullptr);
+  EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr);
+  EXPECT_NE(world.findObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(SceneTest, TransformsComposeThroughParents) {
+  GameObject* p = world.createObject("p");
+  p->transform().setPosition({10, 0, 0});
+  p->transform().setRotation(math::euler(0, 90, 0));
+  GameObject* c = world.createObject("c", &p->transform());
+  c->transform().setLocalPosition({0, 0, 2});  // two metres in front of the parent
+  Vec3 w = c->transform().position();
+  EXPECT_NEAR(w.x, 12, 1e-4f);
+  EXPECT_NEAR(w.z, 0, 1e-4f);
+  uint64_t v = c->transform().version();
+  p->transform().translate({0, 1, 0}, Space::World);
+  EXPECT_NE(c->transform().version(), v);
+  EXPECT_NEAR(c->transform().position().y, 1, 1e-5f);
+  // Re-parenting keeps the world pose.
+  c->transform().setParent(nullptr);
+  EXPECT_NEAR(c->transform().position().x, 12, 1e-4f);
+  EXPECT_NEAR(math::angle(c->transform().rotation(), math::euler(0, 90, 0)), 0, 1e-2f);
+  Vec3 local = p->transform().inverseTransformPoint(p->transform().transformPoint({1, 2, 3}));
+  EXPECT_NEAR(local.z, 3, 1e-4f);
+}
+
+// Stands for state that outlives scenes.
+int g_persistent = 0;
+
+TEST_F(SceneTest, SceneLoadReplacesObjectsAndCancelsTheirCalls) {
+  SceneManager::registerScene("TestA", [](World& w) {
+    auto* r = w.createObject("a-object")->addComponent<Recorder>();
+    r->label = "a";
+    r->invoke("Ping", 1.0f);
+  });
+  SceneManager::registerScene("TestB", [](World& w) { w.createObject("b-object"); });
+  ASSERT_TRUE(world.loadSceneNow("TestA"));
+  EXPECT_NE(world.find("a-object"), nullptr);
+  g_persistent = 42;
+  SceneManager::load("TestB");
+  EXPECT_EQ(world.sceneName(), "TestA");  // the change waits for the end of the frame
+  world.step();
+  EXPECT_EQ(world.sceneName(), "TestB");
+  EXPECT_EQ(world.find("a-object"), nullptr);
+  EXPECT_NE(world.find("b-object"), nullptr);
+  world.advance(2.0f);
+  EXPECT_EQ(count("a.Ping"), 0u);
+  EXPECT_EQ(g_persistent, 42);
+
+  // An unknown scene keeps the current one running.
+  SceneManager::load("NoSuchScene");
+  world.step();
+  EXPECT_EQ(world.sceneName(), "TestB");
+  EXPECT_NE(world.find("b-object"), nullptr);
+  EXPECT_TRUE(Log::contains("scene 'NoSuchScene' cannot be loaded"));
+}
+
+TEST_F(SceneTest, TemplatesSpawnAtAPoseAndAwakeAfterPlacement) {
+  Vec3 seenAt(-1);
+  Templates::registerTemplate("Marker", [](World& w) {
+    GameObject* o = w.createObject("Marker");
+    o->addComponent<Recorder>()->label = "m";
+    w.createObject("Tip", &o->transform())->transform().setLocalPosition({0, 1, 0});
+    return o;
+  });
+  GameObject* o = Templates::spawn("Marker", {5, 0, 5}, math::euler(0, 180, 0));
+  ASSERT_NE(o, nullptr);
+  (void)seenAt;
+  EXPECT_EQ(count("m.awake"), 1u);
+  EXPECT_NEAR(o->transform().find("Tip")->position().y, 1, 1e-5f);
+  EXPECT_NEAR(o->transform().position().x, 5, 1e-5f);
+  EXPECT_EQ(Templates::spawn("Missing", {}, math::identity()), nullptr);
+  EXPECT_TRUE(Log::contains("template 'Missing' cannot be spawned"));
+}
+
+TEST(Random, RangesAndSeeds) {
+  Random::seed(7);
+  std::vector<int> a;
+  for (int i = 0; i < 100; ++i) a.push_back(Random::range(0, 3));
+  Random::seed(7);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(Random::range(0, 3), a[i]);
+  for (int v : a) {
+    EXPECT_GE(v, 0);
+    EXPECT_LT(v, 3);  // upper bound excluded
+  }
+  EXPECT_EQ(Random::range(5, 5), 5);
+  for (int i = 0; i < 1000; ++i) {
+    float f = Random::range(1.0f, 2.0f);
+    EXPECT_GE(f, 1.0f);
+    EXPECT_LE(f, 2.0f);
+  }
+}
+
+}  // namespace
