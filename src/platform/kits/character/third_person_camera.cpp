@@ -207,13 +207,17 @@ bool ThirdPersonCamera::lockOn() {
     }
   }
   lock_ = best;
-  return best != nullptr;
+  locked_ = best != nullptr;
+  return locked_;
 }
 
-void ThirdPersonCamera::lockOff() { lock_.reset(); }
+void ThirdPersonCamera::lockOff() {
+  lock_.reset();
+  locked_ = false;
+}
 
 void ThirdPersonCamera::toggleLockOn() {
-  if (lock_) lockOff();
+  if (locked_) lockOff();
   else lockOn();
   if (onLockOnToggled) onLockOnToggled(lock_ != nullptr);
 }
@@ -225,13 +229,13 @@ void ThirdPersonCamera::lateUpdate() {
   if (Input::getButtonDown(lockOnButton)) toggleLockOn();
 
   // A locked target that died, vanished or ran away is let go.
-  if (lock_) {
+  if (locked_) {
     GameObject* l = lock_.get();
     auto* h = l ? l->getComponentInParent<HealthController>() : nullptr;
     bool lost = !l || !l->activeInHierarchy() || (h && h->isDead()) ||
                 math::distance(l->transform().position(), t->transform().position()) > lockOnRange * 1.5f;
     if (lost) {
-      lock_.reset();
+      lockOff();
       if (onLockOnLost) onLockOnLost();
     }
   }

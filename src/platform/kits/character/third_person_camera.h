@@ -102,6 +102,7 @@ class ThirdPersonCamera : public Behaviour {
   bool placed_ = false;
   Vec3 followPivot_{0};
   Ref<GameObject> lock_;
+  bool locked_ = false;  // a lock is held (so that a target destroyed outright is reported lost)
 };
 
 }  // namespace sky

@@ -162,7 +162,10 @@ bool ThirdPersonController::stepUp(const Vec3& dir) {
   if (!Physics::raycast(over, Vec3(0, -1, 0), tread, top, groundLayers)) return false;
   float rise = tread.point.y - base.y;
   if (rise < 0.02f || rise > stepOffset || tread.normal.y < std::cos(slopeLimit * math::kDeg2Rad)) return false;
-  if (Physics::checkSphere(tread.point + Vec3(0, radius + 0.02f, 0), radius * 0.9f, groundLayers)) return false;
+  // Room for the body on the tread (his own colliders aside).
+  for (Collider* other : Physics::overlapSphere(tread.point + Vec3(0, radius + 0.03f, 0), radius * 0.9f, groundLayers,
+                                                QueryTriggers::Ignore))
+    if (!other->transform().isChildOf(transform())) return false;
   b->movePosition(b->position() + Vec3(0, rise + 0.02f, 0) + dir * 0.04f);
   return true;
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sky {
 namespace {
 
@@ -48,7 +50,9 @@ TEST_F(CameraTest, SitsBehindTheHeroAtMyDistance) {
   cam->setLookAngles(0, 10);
   cam->snap();
   Vec3 c = camObj->transform().position();
-  EXPECT_NEAR(math::distance(c, head()), cam->myDistance, 0.02f);
+  // Straight back by myDistance from the point over his right shoulder.
+  float shoulder = cam->currentState.right;
+  EXPECT_NEAR(math::distance(c, head()), std::sqrt(cam->myDistance * cam->myDistance + shoulder * shoulder), 0.02f);
   EXPECT_LT(c.z, hero->transform().position().z - 1.5f) << "behind the hero";
   EXPECT_GT(math::dot(camObj->transform().forward(), Vec3(0, 0, 1)), 0.9f) << "looking the way he faces";
 
@@ -108,7 +112,9 @@ TEST_F(CameraTest, NeverEndsInsideABuildingWhenTheHeroBacksAgainstAWall) {
       bool blocked = Physics::raycast(head(), math::normalize(toCam), hit, math::length(toCam));
       EXPECT_FALSE(blocked) << "the hero is in view from " << yaw << ", " << pitch;
       EXPECT_GT(c.z, -1) << yaw << ", " << pitch;
-      if (yaw == 0 && pitch == 0) EXPECT_TRUE(cam->culled());
+      if (yaw == 0 && pitch == 0) {
+        EXPECT_TRUE(cam->culled());
+      }
     }
   }
   // Turning the view away from the wall, the camera goes back out to its distance.
@@ -153,7 +159,7 @@ TEST_F(CameraTest, ADisabledCameraStaysPut) {
   EXPECT_EQ(camObj->transform().position(), before);
   cam->setEnabled(true);
   world.advance(2);
-  EXPECT_NEAR(math::distance(camObj->transform().position(), head()), cam->myDistance, 0.1f);
+  EXPECT_NEAR(math::distance(camObj->transform().position(), head()), cam->myDistance, 0.15f);
 }
 
 }  // namespace

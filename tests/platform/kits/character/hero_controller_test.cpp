@@ -144,6 +144,7 @@ TEST_F(HeroTest, CannotPassThroughAWall) {
 
 TEST_F(HeroTest, FallsAndLandsWithIsGroundedFalseThenTrue) {
   hero->transform().setPosition({0, 4, 0});
+  world.runFrame(0.02f);
   std::vector<bool> seen;
   runUntil(3, [&] {
     bool g = anim->getBool("IsGrounded");
@@ -173,8 +174,11 @@ TEST_F(HeroTest, WalksUpKerbsAndStairsButNotHigherSteps) {
     ctl->setMoveInput({0, 0, 0.5f});
     runUntil(8, [&] { return pos().z > 2 + 0.3f * c.steps + 1; });
     float top = c.rise * c.steps;
-    if (c.climbs) EXPECT_NEAR(pos().y, top, 0.06f) << c.rise << " x " << c.steps;
-    else EXPECT_LT(pos().y, 0.05f) << c.rise;
+    if (c.climbs) {
+      EXPECT_NEAR(pos().y, top, 0.06f) << c.rise << " x " << c.steps;
+    } else {
+      EXPECT_LT(pos().y, 0.05f) << c.rise;
+    }
   }
 }
 
