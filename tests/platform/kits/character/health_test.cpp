@@ -1,7 +1,6 @@
 #include "platform/animation.h"
 #include "platform/kits/character/health_controller.h"
 #include "platform/kits/character/hit_effect.h"
-#include "platform/kits/character/melee.h"
 
 #include <gtest/gtest.h>
 
@@ -153,27 +152,6 @@ TEST_F(HitEffectTest, SpawnedEffectsAreRemovedAfterTheirLifetime) {
   EXPECT_NE(world.find("sparks"), nullptr);
   world.advance(0.6f);
   EXPECT_EQ(world.find("sparks"), nullptr);
-}
-
-TEST_F(HitEffectTest, AHitVolumeStrikesEachCharacterOncePerSwingAndNeverItsOwner) {
-  GameObject* hero = world.createObject("hero");
-  auto* targetHealth = target->addComponent<HealthController>();
-  GameObject* box = world.createObject("hitBox", &hero->transform());
-  auto* hb = box->addComponent<MeleeHitBox>();
-  hb->attacker = hero;
-  hb->damage = Damage(15, "big");
-  hero->addComponent<HealthController>();
-  GameObject* limb = world.createObject("arm", &target->transform());
-
-  EXPECT_FALSE(hb->strike(*hero)) << "never its own character";
-  EXPECT_TRUE(hb->strike(*limb)) << "a part of the target counts as the target";
-  EXPECT_FALSE(hb->strike(*target)) << "once per swing";
-  EXPECT_FLOAT_EQ(targetHealth->getCurrentHealth(), 85);
-  EXPECT_EQ(effect->lastDamageType(), "big");
-  EXPECT_EQ(targetHealth->lastDamage().sender.get(), hero);
-  box->setActive(false);
-  box->setActive(true);
-  EXPECT_TRUE(hb->strike(*target)) << "a new swing hits again";
 }
 
 }  // namespace

@@ -119,5 +119,30 @@ TEST_F(MeleeTest, NothingHappensWhenNoOneIsInReachOrTheHeroIsDead) {
   EXPECT_FALSE(melee->punch());
 }
 
+TEST(MeleeHitBox, StrikesEachCharacterOncePerSwingAndNeverItsOwner) {
+  Log::setEcho(false);
+  World world;
+  GameObject* target = world.createObject("target");
+  auto* effect = target->addComponent<HitEffect>();
+  GameObject* hero = world.createObject("hero");
+  auto* targetHealth = target->addComponent<HealthController>();
+  GameObject* box = world.createObject("hitBox", &hero->transform());
+  auto* hb = box->addComponent<MeleeHitBox>();
+  hb->attacker = hero;
+  hb->damage = Damage(15, "big");
+  hero->addComponent<HealthController>();
+  GameObject* limb = world.createObject("arm", &target->transform());
+
+  EXPECT_FALSE(hb->strike(*hero)) << "never its own character";
+  EXPECT_TRUE(hb->strike(*limb)) << "a part of the target counts as the target";
+  EXPECT_FALSE(hb->strike(*target)) << "once per swing";
+  EXPECT_FLOAT_EQ(targetHealth->getCurrentHealth(), 85);
+  EXPECT_EQ(effect->lastDamageType(), "big");
+  EXPECT_EQ(targetHealth->lastDamage().sender.get(), hero);
+  box->setActive(false);
+  box->setActive(true);
+  EXPECT_TRUE(hb->strike(*target)) << "a new swing hits again";
+}
+
 }  // namespace
 }  // namespace sky
