@@ -76,10 +76,19 @@ float ThirdPersonController::horizontalSpeed() const {
   return std::sqrt(v.x * v.x + v.z * v.z);
 }
 
+ThirdPersonCamera* ThirdPersonController::followCamera() const {
+  if (ThirdPersonCamera* c = camera_.get()) return c;
+  double now = gameObject().world().time().unscaledTime;
+  if (now < nextCameraLookup_) return nullptr;
+  nextCameraLookup_ = now + 1.0;
+  camera_ = gameObject().world().findObjectOfType<ThirdPersonCamera>();
+  return camera_.get();
+}
+
 Vec3 ThirdPersonController::cameraForward() const {
   const Transform* cam = nullptr;
   if (GameObject* o = cameraTransform.get()) cam = &o->transform();
-  else if (auto* follow = gameObject().world().findObjectOfType<ThirdPersonCamera>()) cam = &follow->transform();
+  else if (auto* follow = followCamera()) cam = &follow->transform();
   Vec3 f = cam ? cam->forward() : Vec3(0, 0, 1);
   f.y = 0;
   if (math::sqrLength(f) < 1e-6f && cam) f = cam->up() * -1.0f, f.y = 0;  // looking straight down
@@ -220,7 +229,7 @@ void ThirdPersonController::move(float dt) {
 
   // Face the way he moves, unless the follow camera turns him with the view (strafing).
   bool cameraTurns = false;
-  if (auto* cam = gameObject().world().findObjectOfType<ThirdPersonCamera>())
+  if (auto* cam = followCamera(); cam && cam->isActiveAndEnabled())
     cameraTurns = cam->target.get() == &gameObject() && cam->isStrafing();
   float before = math::eulerAngles(transform().rotation()).y;
   if (!cameraTurns && amount > 1e-4f && canControl) {

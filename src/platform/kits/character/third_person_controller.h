@@ -18,6 +18,7 @@ namespace sky {
 
 class Rigidbody;
 class CapsuleCollider;
+class ThirdPersonCamera;
 
 class ThirdPersonController : public HealthController {
   SKY_TYPE(ThirdPersonController, HealthController)
@@ -74,6 +75,11 @@ class ThirdPersonController : public HealthController {
   Rigidbody* body() const;
   CapsuleCollider* capsule() const;
   Vec3 feet() const;
+  // The scene's follow camera, looked up once and again only while there is none (a city has many
+  // components to search).
+  ThirdPersonCamera* followCamera() const;
+  mutable Ref<ThirdPersonCamera> camera_;
+  mutable double nextCameraLookup_ = 0;
 
   Vec3 scriptedMove_{0};
   bool scriptedRun_ = false, hasScriptedMove_ = false;
