@@ -245,6 +245,18 @@ TEST_F(PhysicsWorld, RemovingTheRigidbodyLeavesItsCollidersStatic) {
   EXPECT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
 }
 
+TEST_F(PhysicsWorld, AddingARigidbodyLaterMakesStaticCollidersABody) {
+  GameObject* o = make("o", {0, 5, 0});
+  BoxCollider* c = box(o, {1, 1, 1});
+  steps(5);
+  EXPECT_FLOAT_EQ(o->transform().position().y, 5);
+  Rigidbody* rb = body(o);
+  EXPECT_EQ(c->attachedRigidbody(), rb);
+  steps(10);
+  EXPECT_LT(o->transform().position().y, 4.9f);
+  EXPECT_EQ(physics().bodyCount(), 1);
+}
+
 TEST_F(PhysicsWorld, CapsuleAxisCanChangeAtRunTime) {
   GameObject* heli = make("heli", {0, 0, 0});
   CapsuleCollider* c = capsule(heli, 0.5f, 4);
