@@ -291,9 +291,17 @@ int main(int argc, char** argv) {
   // Headline: both worlds side by side, warmed up, then 500 steps each in three alternating rounds; the best
   // round of each counts (least disturbed by the machine).
   Log::setEcho(false);
+  auto t0 = std::chrono::steady_clock::now();
   OurWorld ours(city());
+  ours.step();
+  auto t1 = std::chrono::steady_clock::now();
   PlainWorld plain(city());
-  for (int i = 0; i < 50; ++i) {
+  plain.step();
+  auto t2 = std::chrono::steady_clock::now();
+  std::printf("city_build_and_first_step_ms_ours: %.1f\ncity_build_and_first_step_ms_bullet: %.1f\n",
+              std::chrono::duration<double, std::milli>(t1 - t0).count(),
+              std::chrono::duration<double, std::milli>(t2 - t1).count());
+  for (int i = 0; i < 49; ++i) {
     ours.step();
     plain.step();
   }

@@ -192,7 +192,6 @@ struct Impl {
 
   std::unordered_map<uint64_t, Pair> pairs;
   std::vector<Touch> sweptTouches;  // found by the sweeps of this step
-  bool delivering = false;
 
   // Life cycle (components call these).
   void addCollider(Collider& c);
@@ -225,8 +224,6 @@ struct Impl {
 
   // Contacts.
   void sweep();
-  void sweepShape(ColliderRec& mover, const ProxyInfo& moverInfo, const btCollisionObject* self,
-                  const btTransform& from, const btTransform& to);
   void gather(std::vector<Event>& out);
   void deliver(std::vector<Event>& events);
   void dropPairsOf(ColliderRec& r, bool notify);
