@@ -266,13 +266,12 @@ void GamePlayManager::hideStoreCanvas() {
   setActive(mainCam, true);
   setActive(storeCam, false);
   loadPowerSystem();
-  // The hero wears the newly chosen look (the scene's appearance loader).
+  // The hero wears the newly chosen look: every appearance loader of the scene (one per colour slot).
   if (const TypeInfo* loader = TypeRegistry::find("LoadPlayer")) {
+    std::vector<Component*> loaders;
     for (Component* c : World::current().allComponents())
-      if (c->type().isA(*loader) && c->isActiveAndEnabled()) {
-        c->call("loadMaterial");
-        break;
-      }
+      if (c->type().isA(*loader) && c->isActiveAndEnabled()) loaders.push_back(c);
+    for (Component* c : loaders) c->call("loadMaterial");
   }
 }
 
