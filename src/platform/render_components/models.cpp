@@ -1,0 +1,205 @@
+// Built-in shapes and the composite models made of them: people, vehicles, street props, buildings.
+#include "platform/render_components.h"
+
+#include <algorithm>
+#include <map>
+
+namespace sky {
+namespace {
+
+struct ModelDef {
+  std::vector<ModelPart> parts;
+  std::vector<std::string> defaults;
+  Bounds bounds;
+  int slots = 1;
+};
+
+const char* const kShapes[] = {"box", "sphere", "capsule", "cylinder", "cone", "plane", "quad"};
+
+Bounds shapeBounds(const std::string& s) {
+  if (s == "capsule" || s == "cylinder") return {Vec3(0), Vec3(0.5f, 1, 0.5f)};
+  if (s == "plane") return {Vec3(0), Vec3(5, 0, 5)};
+  if (s == "quad") return {Vec3(0), Vec3(0.5f, 0.5f, 0)};
+  return {Vec3(0), Vec3(0.5f)};
+}
+
+ModelPart part(const char* shape, Vec3 pos, Vec3 scale, int slot, Vec3 euler = Vec3(0)) {
+  ModelPart p;
+  p.shape = shape;
+  p.position = pos;
+  p.scale = scale;
+  p.slot = slot;
+  p.eulerAngles = euler;
+  return p;
+}
+
+Bounds computeBounds(const std::vector<ModelPart>& parts) {
+  if (parts.empty()) return {};
+  Vec3 lo(1e30f), hi(-1e30f);
+  for (const ModelPart& p : parts) {
+    Bounds b = shapeBounds(p.shape);
+    Mat4 m = math::trs(p.position, math::euler(p.eulerAngles), p.scale);
+    for (int i = 0; i < 8; ++i) {
+      Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+      Vec3 w = Vec3(m * Vec4(corner, 1));
+      lo = glm::min(lo, w);
+      hi = glm::max(hi, w);
+    }
+  }
+  return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+// A road vehicle: body, cabin, four wheels, lights. Slots: 0 body, 1 glass, 2 tyres, 3 lights, 4 extra.
+std::vector<ModelPart> carParts(float length, float width, float bodyH, float cabinH, float cabinLen,
+                                float cabinZ) {
+  float wheelR = 0.36f;
+  std::vector<ModelPart> v;
+  v.push_back(part("box", {0, wheelR + bodyH * 0.5f, 0}, {width, bodyH, length}, 0));
+  v.push_back(part("box", {0, wheelR + bodyH + cabinH * 0.5f, cabinZ}, {width * 0.9f, cabinH, cabinLen}, 1));
+  for (int sx : {-1, 1})
+    for (int sz : {-1, 1})
+      v.push_back(part("cylinder", {sx * (width * 0.5f - 0.08f), wheelR, sz * (length * 0.5f - 0.75f)},
+                       {wheelR * 2, 0.14f, wheelR * 2}, 2, {0, 0, 90}));
+  for (int sx : {-1, 1}) {
+    v.push_back(part("box", {sx * width * 0.33f, wheelR + bodyH * 0.6f, length * 0.5f}, {0.3f, 0.14f, 0.04f}, 3));
+    v.push_back(part("box", {sx * width * 0.33f, wheelR + bodyH * 0.6f, -length * 0.5f}, {0.3f, 0.12f, 0.04f}, 4));
+  }
+  return v;
+}
+
+std::map<std::string, ModelDef>& models() {
+  static std::map<std::string, ModelDef> all = [] {
+    std::map<std::string, ModelDef> m;
+    auto def = [&](const char* name, std::vector<ModelPart> parts, std::vector<std::string> defaults) {
+      ModelDef d;
+      d.parts = std::move(parts);
+      d.defaults = std::move(defaults);
+      d.bounds = computeBounds(d.parts);
+      for (auto& p : d.parts) d.slots = std::max(d.slots, p.slot + 1);
+      m[name] = std::move(d);
+    };
+
+    // A person 1.8 m tall, feet at the origin, facing +Z. Slots: clothes, skin, trousers, hair.
+    def("figure",
+        {part("box", {-0.11f, 0.43f, 0}, {0.16f, 0.86f, 0.18f}, 2),
+         part("box", {0.11f, 0.43f, 0}, {0.16f, 0.86f, 0.18f}, 2),
+         part("box", {-0.11f, 0.05f, 0.04f}, {0.17f, 0.1f, 0.27f}, 3),
+         part("box", {0.11f, 0.05f, 0.04f}, {0.17f, 0.1f, 0.27f}, 3),
+         part("box", {0, 0.92f, 0}, {0.4f, 0.16f, 0.22f}, 2),
+         part("box", {0, 1.22f, 0}, {0.46f, 0.48f, 0.25f}, 0),
+         part("box", {-0.3f, 1.14f, 0}, {0.13f, 0.6f, 0.14f}, 0, {0, 0, -6}),
+         part("box", {0.3f, 1.14f, 0}, {0.13f, 0.6f, 0.14f}, 0, {0, 0, 6}),
+         part("sphere", {-0.33f, 0.8f, 0}, {0.12f, 0.12f, 0.12f}, 1),
+         part("sphere", {0.33f, 0.8f, 0}, {0.12f, 0.12f, 0.12f}, 1),
+         part("box", {0, 1.5f, 0}, {0.1f, 0.1f, 0.1f}, 1),
+         part("sphere", {0, 1.64f, 0}, {0.25f, 0.29f, 0.27f}, 1),
+         part("sphere", {0, 1.71f, -0.02f}, {0.27f, 0.18f, 0.28f}, 3)},
+        {"cloth_blue", "skin", "cloth_dark", "hair"});
+
+    def("car", carParts(4.2f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f),
+        {"car_red", "window_glass", "tyre", "headlight", "siren_red"});
+    {
+      auto taxi = carParts(4.3f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f);
+      taxi.push_back(part("box", {0, 0.36f + 0.55f + 0.5f + 0.1f, -0.25f}, {0.6f, 0.2f, 0.3f}, 3));
+      def("taxi", taxi, {"taxi_yellow", "window_glass", "tyre", "headlight", "siren_red"});
+    }
+    {
+      auto police = carParts(4.4f, 1.85f, 0.55f, 0.5f, 2.1f, -0.25f);
+      float top = 0.36f + 0.55f + 0.5f + 0.08f;
+      police.push_back(part("box", {-0.3f, top, -0.25f}, {0.5f, 0.16f, 0.3f}, 4));
+      police.push_back(part("box", {0.3f, top, -0.25f}, {0.5f, 0.16f, 0.3f}, 5));
+      def("policecar", police, {"police_blue", "window_glass", "tyre", "headlight", "siren_red", "siren_blue"});
+    }
+    def("van", carParts(5.2f, 2.0f, 1.3f, 0.6f, 1.2f, 1.7f),
+        {"ambulance_white", "window_glass", "tyre", "headlight", "siren_red"});
+    def("bus", carParts(10.5f, 2.5f, 2.1f, 0.7f, 10.3f, 0),
+        {"bus_orange", "window_glass", "tyre", "headlight", "siren_red"});
+
+    // A tank: tracks, hull, turret, barrel. Slots: 0 hull, 1 tracks, 2 barrel.
+    def("tank",
+        {part("box", {-1.45f, 0.5f, 0}, {0.7f, 1.0f, 6.6f}, 1), part("box", {1.45f, 0.5f, 0}, {0.7f, 1.0f, 6.6f}, 1),
+         part("box", {0, 1.05f, 0}, {2.4f, 0.9f, 6.2f}, 0), part("box", {0, 1.85f, -0.4f}, {2.0f, 0.7f, 2.6f}, 0),
+         part("cylinder", {0, 1.9f, 2.4f}, {0.28f, 1.6f, 0.28f}, 2, {90, 0, 0})},
+        {"army_green", "tyre", "metal"});
+
+    // A helicopter: cabin, tail boom, rotors, skids. Slots: 0 body, 1 glass, 2 rotor, 3 skids.
+    def("helicopter",
+        {part("sphere", {0, 1.6f, 0.3f}, {2.2f, 2.0f, 3.6f}, 0), part("sphere", {0, 1.85f, 1.4f}, {1.7f, 1.3f, 1.6f}, 1),
+         part("cylinder", {0, 1.9f, -3.2f}, {0.45f, 1.8f, 0.45f}, 0, {90, 0, 0}),
+         part("box", {0, 2.5f, -5.0f}, {0.15f, 1.2f, 0.8f}, 0), part("cylinder", {0, 2.75f, 0.3f}, {0.3f, 0.15f, 0.3f}, 2),
+         part("box", {0, 2.9f, 0.3f}, {0.25f, 0.05f, 10.5f}, 2),
+         part("box", {0, 2.9f, 0.3f}, {10.5f, 0.05f, 0.25f}, 2),
+         part("box", {-0.9f, 0.25f, 0.3f}, {0.12f, 0.1f, 3.6f}, 3), part("box", {0.9f, 0.25f, 0.3f}, {0.12f, 0.1f, 3.6f}, 3),
+         part("box", {-0.75f, 0.6f, 0.3f}, {0.08f, 0.7f, 0.08f}, 3), part("box", {0.75f, 0.6f, 0.3f}, {0.08f, 0.7f, 0.08f}, 3)},
+        {"police_blue", "window_glass", "metal", "metal"});
+
+    def("tree",
+        {part("cylinder", {0, 1.2f, 0}, {0.35f, 1.2f, 0.35f}, 1), part("cone", {0, 3.4f, 0}, {2.6f, 3.2f, 2.6f}, 0),
+         part("cone", {0, 4.6f, 0}, {1.9f, 2.4f, 1.9f}, 0)},
+        {"tree_leaves", "tree_trunk"});
+
+    def("streetlight",
+        {part("cylinder", {0, 3, 0}, {0.16f, 3, 0.16f}, 0), part("box", {0, 5.9f, 0.6f}, {0.12f, 0.12f, 1.3f}, 0),
+         part("box", {0, 5.8f, 1.2f}, {0.35f, 0.12f, 0.5f}, 1)},
+        {"metal", "lamp"});
+
+    // A building of any size: scale it to its width, height and depth; its base sits at the origin.
+    def("building", {part("box", {0, 0.5f, 0}, {1, 1, 1}, 0)}, {"concrete"});
+    return m;
+  }();
+  return all;
+}
+
+uint64_t& versionCounter() {
+  static uint64_t v = 1;
+  return v;
+}
+
+}  // namespace
+
+bool Models::isShape(const std::string& name) {
+  for (const char* s : kShapes)
+    if (name == s) return true;
+  return false;
+}
+
+void Models::define(const std::string& name, std::vector<ModelPart> parts, std::vector<std::string> defaults) {
+  ModelDef d;
+  d.bounds = computeBounds(parts);
+  for (auto& p : parts) d.slots = std::max(d.slots, p.slot + 1);
+  d.parts = std::move(parts);
+  d.defaults = std::move(defaults);
+  models()[name] = std::move(d);
+  ++versionCounter();
+}
+
+const std::vector<ModelPart>* Models::find(const std::string& name) {
+  auto& m = models();
+  auto it = m.find(name);
+  return it == m.end() ? nullptr : &it->second.parts;
+}
+
+const std::vector<std::string>& Models::defaultMaterials(const std::string& name) {
+  static const std::vector<std::string> none;
+  auto& m = models();
+  auto it = m.find(name);
+  return it == m.end() ? none : it->second.defaults;
+}
+
+Bounds Models::bounds(const std::string& name) {
+  if (isShape(name)) return shapeBounds(name);
+  auto& m = models();
+  auto it = m.find(name);
+  return it == m.end() ? Bounds{Vec3(0), Vec3(0.5f)} : it->second.bounds;
+}
+
+int Models::slotCount(const std::string& name) {
+  if (isShape(name)) return 1;
+  auto& m = models();
+  auto it = m.find(name);
+  return it == m.end() ? 1 : it->second.slots;
+}
+
+uint64_t Models::version() { return versionCounter(); }
+
+}  // namespace sky

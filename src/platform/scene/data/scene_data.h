@@ -1,0 +1,137 @@
+// Scene and template data files: data/scenes/<Name>.json and data/templates/<Name>.json.
+//
+// A file is read, parsed and checked completely before anything is built, so a bad file changes nothing.
+// Every problem found is reported (not just the first) with the file, the JSON path
+// ("/objects/3/components/1/fields/speed") and the reason.
+//
+// Object:    {"name": "Hero", "tag": "Player", "layer": 8 | "UI", "active": true,
+//             "transform": {"position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z]},
+//             "components": [{"type": "Spinner", "enabled": true, "fields": {"speed": 90}}],
+//             "children": [ ...objects... ]}
+//            An object may instead copy a template: {"template": "Brawler", "name": ..., "transform": ...};
+//            what it gives beside "template" overrides or adds to the copy.
+// Scene:     {"objects": [ ...objects... ], "builders": [{"name": "City", "params": {...}}]}
+// Template:  one object; its name defaults to the template's name.
+//
+// Field values by kind: bool, integer, number, string; vectors as arrays of 2, 3 or 4 numbers; colours as
+// [r, g, b(, a)] or "#rrggbb(aa)"; rotations as [x, y, z] Euler degrees or [x, y, z, w]; enums by value
+// name; lists as arrays; object and component references as paths from the scene root ("Canvas/Pause")
+// or null; template references by name or null; UI bindings as
+// {"target": "Canvas/Menu", "op": "onPlay", "arg": 3} (arg optional).
+// In a template, paths start at the template's own root object.
+#pragma once
+
+#include "platform/scene/world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sky::scenedata {
+
+using Json = nlohmann::json;
+
+struct DataError {
+  std::string file;    // the file as it was opened
+  std::string path;    // JSON pointer to the offending value; for malformed JSON the position reached
+  std::string reason;
+  int line = 0;        // malformed JSON only: where parsing stopped (1-based)
+  int column = 0;
+  // "file: /objects/3/fields/speed: reason" (with ":line:column" after the file for malformed JSON).
+  std::string text() const;
+  bool operator==(const DataError& o) const {
+    return file == o.file && path == o.path && reason == o.reason && line == o.line && column == o.column;
+  }
+};
+
+// Collects problems for one file under a base JSON path. Copies share the same list.
+class DataErrors {
+ public:
+  DataErrors(std::string file, std::vector<DataError>& sink, std::string basePath = "")
+      : file_(std::move(file)), base_(std::move(basePath)), sink_(&sink) {}
+  // `path` is relative to the base ("/speed" under "/fields" gives "/fields/speed").
+  void add(const std::string& path, std::string reason) const;
+  // A view whose base is this one's base + `path`.
+  DataErrors at(const std::string& path) const { return DataErrors(file_, *sink_, base_ + path); }
+  const std::string& file() const { return file_; }
+  const std::string& basePath() const { return base_; }
+  size_t count() const { return sink_->size(); }
+
+ private:
+  std::string file_;
+  std::string base_;
+  std::vector<DataError>* sink_;
+};
+
+// Parses JSON text; on failure adds one error with the line, column and the JSON path reached.
+bool parseJsonText(const std::string& file, const std::string& text, Json& out, std::vector<DataError>& errors);
+
+// Escapes a key for a JSON pointer ("~" -> "~0", "/" -> "~1").
+std::string pointerKey(const std::string& key);
+
+// ---- Builders: code that adds generated content (the city) to a scene that names it ----------------------
+
+struct SceneBuilder {
+  // Checks the parameters before anything is built; problems go to `errors` (paths below "params").
+  // Optional: without it any parameters are accepted.
+  std::function<void(const Json& params, const DataErrors& errors)> check;
+  // Adds the content. Runs inside the scene's construction scope, after the scene's own objects exist and
+  // their fields are set. Problems it still finds are logged with the file and path.
+  std::function<void(World& world, const Json& params, const DataErrors& errors)> build;
+};
+
+class SceneBuilders {
+ public:
+  static void add(const std::string& name, SceneBuilder builder);
+  static const SceneBuilder* find(const std::string& name);
+  static std::vector<std::string> names();
+  static void remove(const std::string& name);  // tests
+};
+
+// ---- Loading ------------------------------------------------------------------------------------------
+
+class SceneDesc;     // a checked scene, ready to build
+class TemplateDesc;  // a checked template, ready to spawn
+
+// Where files are read from: <dataRoot>/scenes and <dataRoot>/templates.
+std::string sceneFile(const std::string& dataRoot, const std::string& name);
+std::string templateFile(const std::string& dataRoot, const std::string& name);
+
+// Reads and checks a scene file. nullptr when it has problems; every problem is in `errors`.
+std::shared_ptr<const SceneDesc> loadScene(const std::string& dataRoot, const std::string& name,
+                                           std::vector<DataError>& errors);
+// The same from text (the file name is only used in messages).
+std::shared_ptr<const SceneDesc> parseScene(const std::string& dataRoot, const std::string& file,
+                                            const std::string& text, std::vector<DataError>& errors);
+std::shared_ptr<const TemplateDesc> loadTemplate(const std::string& dataRoot, const std::string& name,
+                                                 std::vector<DataError>& errors);
+std::shared_ptr<const TemplateDesc> parseTemplate(const std::string& dataRoot, const std::string& name,
+                                                  const std::string& file, const std::string& text,
+                                                  std::vector<DataError>& errors);
+
+// Builds a checked scene into `world` (inside a construction scope: awake runs after fields are set).
+void buildScene(World& world, const SceneDesc& scene);
+// Builds a checked template at the root of `world` and returns its root object.
+GameObject* buildTemplate(World& world, const TemplateDesc& t);
+
+// Registers the scene and template providers that read Application::dataRoot() at the time of each load.
+// Call once at start-up (and again after SceneManager/Templates::clearRegistry in tests).
+void installProviders();
+
+// Joins problems into one text, one per line.
+std::string joinErrors(const std::vector<DataError>& errors);
+
+// ---- Checking a whole data folder -----------------------------------------------------------------------
+
+struct CheckReport {
+  int scenes = 0;
+  int templates = 0;
+  std::vector<DataError> errors;
+};
+// Reads and checks every scenes/*.json and templates/*.json under `dataRoot`.
+CheckReport checkDataRoot(const std::string& dataRoot);
+
+}  // namespace sky::scenedata

@@ -1,0 +1,162 @@
+#include "platform/animation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sky {
+namespace {
+
+class AnimatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Log::setEcho(false); Log::clear(); }
+  World world;
+};
+
+TEST_F(AnimatorTest, DeclaredParametersKeepTheirValuesAndUnknownNamesAreIgnored) {
+  GameObject* o = world.createObject("hero");
+  auto* a = o->addComponent<Animator>();
+  a->controller = "Hero";
+  a->parameters = {"bool:open", "int:Stage", "trigger:complete", "float:Blend"};
+
+  a->setBool("fly", true);
+  a->setFloat("Forward", 0.75f);
+  a->setInteger("Stage", 3);
+  a->setFloat("Blend", -2);
+  a->setBool("open", true);
+  EXPECT_TRUE(a->getBool("fly"));
+  EXPECT_FLOAT_EQ(a->getFloat("Forward"), 0.75f);
+  EXPECT_EQ(a->getInteger("Stage"), 3);
+  EXPECT_FLOAT_EQ(a->getFloat("Blend"), -2);
+  EXPECT_TRUE(a->getBool("open"));
+  EXPECT_TRUE(a->getBool("IsGrounded")) << "the hero starts on the ground";
+
+  // Names the animator does not have, and names used with the wrong type, change nothing.
+  a->setBool("noSuchBool", true);
+  a->setFloat("noSuchFloat", 4);
+  a->setTrigger("noSuchTrigger");
+  a->setFloat("fly", 1);
+  a->setBool("Forward", false);
+  EXPECT_FALSE(a->getBool("noSuchBool"));
+  EXPECT_FLOAT_EQ(a->getFloat("noSuchFloat"), 0);
+  EXPECT_FALSE(a->isTriggerSet("noSuchTrigger"));
+  EXPECT_FALSE(a->hasParameter("noSuchBool"));
+  EXPECT_TRUE(a->getBool("fly"));
+  EXPECT_FLOAT_EQ(a->getFloat("Forward"), 0.75f);
+}
+
+TEST_F(AnimatorTest, TriggersStaySetUntilConsumedOrReset) {
+  auto* a = world.createObject("b")->addComponent<Animator>();
+  a->controller = "Brawler";
+  a->setTrigger("leftKick");
+  EXPECT_TRUE(a->isTriggerSet("leftKick"));
+  a->resetTrigger("leftKick");
+  EXPECT_FALSE(a->isTriggerSet("leftKick"));
+  a->setTrigger("isHit");
+  EXPECT_TRUE(a->consumeTrigger("isHit"));
+  EXPECT_FALSE(a->consumeTrigger("isHit"));
+}
+
+TEST_F(AnimatorTest, BadDeclarationsAndControllersAreReported) {
+  auto* a = world.createObject("x")->addComponent<Animator>();
+  a->controller = "NoSuchController";
+  a->parameters = {"colour:red", "bool"};
+  EXPECT_FALSE(a->hasParameter("red"));
+  EXPECT_TRUE(Log::contains("unknown controller 'NoSuchController'"));
+  EXPECT_TRUE(Log::contains("bad parameter 'colour:red'"));
+  EXPECT_TRUE(Log::contains("bad parameter 'bool'"));
+}
+
+// Records where in the frame its callbacks run.
+std::vector<std::string>* g_calls = nullptr;
+class IKProbe : public Behaviour, public AnimatorListener {
+  SKY_TYPE(IKProbe, Behaviour)
+  void update() override { g_calls->push_back("update"); }
+  void onAnimatorIK(int) override { g_calls->push_back("ik"); }
+  void lateUpdate() override { g_calls->push_back("late"); }
+  void onAnimatorUpdate() override { g_calls->push_back("anim"); }
+};
+void IKProbe::reflect(Reflector<IKProbe>&) {}
+SKY_REGISTER(IKProbe)
+
+TEST_F(AnimatorTest, TheIKPassRunsAfterUpdatesAndBeforeLateUpdates) {
+  std::vector<std::string> calls;
+  g_calls = &calls;
+  GameObject* o = world.createObject("hero");
+  auto* a = o->addComponent<Animator>();
+  o->addComponent<IKProbe>();
+  world.step(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update", "anim", "ik", "late", "update", "anim", "ik", "late"}));
+
+  // A disabled animator neither updates nor runs the IK pass.
+  calls.clear();
+  a->setEnabled(false);
+  world.step(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update", "late"}));
+  g_calls = nullptr;
+}
+
+TEST_F(AnimatorTest, PlaybackSpeedScalesTheAnimationClock) {
+  auto* a = world.createObject("x")->addComponent<Animator>();
+  world.step(30, 1.0f / 30);
+  EXPECT_NEAR(a->animationTime(), 1.0, 1e-4);
+  a->speed = 0.25f;
+  world.step(30, 1.0f / 30);
+  EXPECT_NEAR(a->animationTime(), 1.25, 1e-4);
+  a->speed = 0;
+  world.step(30, 1.0f / 30);
+  EXPECT_NEAR(a->animationTime(), 1.25, 1e-4);
+}
+
+TEST_F(AnimatorTest, IKGoalsFallBackToTheAnimationWhenNotRefreshed) {
+  auto* a = world.createObject("x")->addComponent<Animator>();
+  a->setIKPositionWeight(AvatarIKGoal::RightHand, 1.5f);
+  a->setIKPosition(AvatarIKGoal::RightHand, {1, 2, 3});
+  EXPECT_FLOAT_EQ(a->getIKPositionWeight(AvatarIKGoal::RightHand), 1) << "weights are clamped to [0, 1]";
+  EXPECT_FLOAT_EQ(a->activeIKPositionWeight(AvatarIKGoal::RightHand), 1);
+  EXPECT_FLOAT_EQ(a->activeIKPositionWeight(AvatarIKGoal::LeftHand), 0);
+  world.step(1, 0.02f);
+  EXPECT_FLOAT_EQ(a->activeIKPositionWeight(AvatarIKGoal::RightHand), 1) << "held across one physics step";
+  world.step(3, 0.02f);
+  EXPECT_FLOAT_EQ(a->activeIKPositionWeight(AvatarIKGoal::RightHand), 0);
+  EXPECT_FLOAT_EQ(a->getIKPositionWeight(AvatarIKGoal::RightHand), 1) << "the set value reads back";
+}
+
+TEST_F(AnimatorTest, ClipPlayerPlaysAndCrossFadesNamedClips) {
+  GameObject* o = world.createObject("x");
+  auto* p = o->addComponent<ClipPlayer>();
+  EXPECT_FALSE(p->play("moonwalk"));
+  EXPECT_TRUE(Log::contains("has no clip 'moonwalk'"));
+  EXPECT_FALSE(p->isPlaying());
+
+  ASSERT_TRUE(p->play("idle"));
+  world.step(10, 0.1f);
+  EXPECT_TRUE(p->isPlaying("idle")) << "idle loops";
+  ASSERT_TRUE(p->crossFade("punchL", 0.2f));
+  EXPECT_EQ(p->fadingClip(), "idle");
+  EXPECT_FLOAT_EQ(p->fadeWeight(), 0);
+  world.step(1, 0.1f);
+  EXPECT_NEAR(p->fadeWeight(), 0.5f, 1e-4);
+  world.step(1, 0.1f);
+  EXPECT_TRUE(p->fadingClip().empty());
+  EXPECT_FLOAT_EQ(p->fadeWeight(), 1);
+  world.step(3, 0.1f);
+  EXPECT_FALSE(p->isPlaying()) << "a punch plays once (0.4 s) and stops";
+
+  // A player limited to its own clip list refuses others.
+  p->clips = {"walk"};
+  EXPECT_FALSE(p->play("run"));
+  EXPECT_TRUE(p->play("walk"));
+}
+
+TEST_F(AnimatorTest, ClipPlayerStartsItsClipAutomatically) {
+  GameObject* o = world.createObject("x");
+  auto* p = o->addComponent<ClipPlayer>();
+  p->clip = "run";
+  world.step(1);
+  EXPECT_TRUE(p->isPlaying("run"));
+}
+
+}  // namespace
+}  // namespace sky
