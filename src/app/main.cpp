@@ -1,9 +1,87 @@
-// Placeholder entry point until the runner lands: runs an empty world for a moment.
+// skylash: the game with a window, the headless runner (--headless) and the data checker (--check-data).
+#include "app/check_data.h"
+#include "app/options.h"
+#include "app/runner.h"
+#include "app/window.h"
 #include "platform/scene.h"
+#include "platform/scene/data/scene_data.h"
+#include "state/GameConstants.h"
 
-int main() {
-  sky::World world;
-  world.advance(1.0f);
-  sky::Log::info("Skylash engine runtime ready");
-  return 0;
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+using sky::app::AppOptions;
+
+namespace {
+
+// Fills `o` from the command line; returns -1 to go on, else the exit code.
+int parseCommandLine(int argc, char** argv, AppOptions& o) {
+  CLI::App cli{"Skylash: a superhero with rope powers in an open city"};
+  cli.set_help_flag("-h,--help", "Show this help and exit");
+  cli.add_flag("--headless", o.headless, "Run without a window at a fixed frame time (the runner)");
+  cli.add_option("--check-data", o.checkData, "Check every scene and template (in DIR, default the data root)")
+      ->expected(0, 1)
+      ->type_name("[DIR]");
+  cli.add_option("--scene", o.scene, "Scene to start")->capture_default_str();
+  cli.add_option("--mode", o.mode, "GameConstants.activeMode: 1 free mode, 2 story mode")->check(CLI::Range(1, 2));
+  cli.add_option("--level", o.level, "GameConstants.activeLevel: story level 1 to 13 (0 in free mode)")
+      ->check(CLI::Range(0, 13));
+  cli.add_option("--hero", o.hero, "GameConstants.activeCharacter: hero 1 to 5")->check(CLI::Range(1, 5));
+  cli.add_option("--power", o.power, "GameConstants.activePower: power 1 to 5")->check(CLI::Range(1, 5));
+  cli.add_option("--car", o.car, "GameConstants.activeCar: 1 the large car, 2 the small car")->check(CLI::Range(1, 2));
+  cli.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
+  cli.add_option("--fps", o.fps, "Frames per second of game time (headless)")->check(CLI::Range(10, 1000))->capture_default_str();
+  cli.add_option("--seconds", o.seconds, "Unscaled seconds to run (headless)")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->capture_default_str();
+  cli.add_option("--data-dir", o.dataDir, "The player's data folder: settings store and analytics log");
+  cli.add_option("--data-root", o.dataRoot, "The game's data folder: scenes, templates, configuration")
+      ->check(CLI::ExistingDirectory);
+  cli.add_option("--script", o.script, "Timed input and actions (JSON, see docs/runner.md)")->check(CLI::ExistingFile);
+  cli.add_option("--dump", o.dump, "Write the final state to FILE (JSON)");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "skylash: %s (see --help)\n", e.what());
+    return sky::app::kExitBadInput;
+  }
+  return -1;
+}
+
+int run(int argc, char** argv) {
+  AppOptions o;
+  if (int code = parseCommandLine(argc, argv, o); code >= 0) return code;
+
+  if (!o.dataRoot.empty()) sky::Application::setDataRoot(o.dataRoot);
+  if (!o.dataDir.empty()) sky::Application::setPersistentDataPath(o.dataDir);
+  sky::Application::setHeadless(o.headless || o.checkData.has_value());
+  sky::scenedata::installProviders();
+
+  if (o.checkData) {
+    std::string dir = o.checkData->empty() ? sky::Application::dataRoot() : *o.checkData;
+    // Template references are looked up in the folder being checked.
+    sky::Application::setDataRoot(dir);
+    return sky::app::runCheckData(dir);
+  }
+  sky::GameConstants::loadAppConfig();
+  if (o.headless) return sky::runner::runHeadless(o);
+  return sky::app::runWindowedGame(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skylash: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "skylash: internal error\n");
+  }
+  return sky::app::kExitFault;
 }

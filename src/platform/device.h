@@ -1,5 +1,5 @@
 // Device services: network reachability, opening a link in the store app or the browser, the local date
-// and time, and quitting.
+// and time, the back key, and quitting.
 //
 // Reachability is "online" unless the app was started with --offline (Device::setOnline(false)) or the
 // environment has SKYLASH_OFFLINE=1. Links: only "https:" and the store's "market:" links are opened;
@@ -60,6 +60,9 @@ class Device {
   static LocalDateTime now();
   // Fixes the clock (tests, the runner); nullopt returns to the system clock.
   static void setClock(std::optional<LocalDateTime> fixed);
+
+  // The device's back key (Android back, Escape on a desktop) went down this frame.
+  static bool backKeyPressed();
 
   // Quits the app after the current frame.
   static void quit();

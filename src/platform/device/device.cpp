@@ -1,6 +1,7 @@
 // Device services on a desktop: reachability by setting, links through xdg-open, the local clock.
 #include "platform/device.h"
 
+#include "platform/input.h"
 #include "platform/scene.h"
 
 #include <spawn.h>
@@ -209,6 +210,8 @@ void Device::setClock(std::optional<LocalDateTime> fixed) {
   }
   st().clock = fixed;
 }
+
+bool Device::backKeyPressed() { return Input::getButtonDown("Back"); }
 
 void Device::quit() { Application::quit(); }
 

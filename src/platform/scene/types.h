@@ -151,6 +151,17 @@ class Reflector {
     return *this;
   }
 
+  // A field reached through a function, for members of members (a damage record's amount, say).
+  template <class M, class F>
+  Reflector& fieldAt(const char* name, F at) {
+    FieldInfo f;
+    f.name = name;
+    f.type = detail::makeFieldType<M>();
+    f.ptr = [at](Component& c) -> void* { return static_cast<M*>(at(static_cast<T&>(c))); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   // An enum field named by its values in data.
   template <class E>
   Reflector& enumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> values) {

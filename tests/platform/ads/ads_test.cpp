@@ -202,3 +202,87 @@ TEST_F(AdServiceTest, LoadsBeforeInitialisingFail) {
 
 }  // namespace
 }  // namespace sky
+
+#include "platform/ui.h"
+
+namespace sky {
+namespace {
+
+class AdOverlayTest : public AdServiceTest {
+ protected:
+  void SetUp() override {
+    AdServiceTest::SetUp();
+    AdService::setLoadDelay(0);
+  }
+};
+
+TEST_F(AdOverlayTest, NoOverlayObjectsUntilThereIsSomethingToShow) {
+  world.step(3);
+  EXPECT_EQ(world.find(AdService::kOverlayName, true), nullptr);
+  AdService::initialize(true);
+  world.step(3);
+  EXPECT_EQ(world.find(AdService::kOverlayName, true), nullptr);
+}
+
+TEST_F(AdOverlayTest, TheBannerIsAStripAlongTheBottomEdge) {
+  UI::setScreenSize(1280, 720);
+  AdService::initialize(true);
+  AdService::createBanner();
+  AdService::showBanner("main_menu");
+  world.step(2);
+  GameObject* banner = world.find("AdOverlay/Banner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->activeInHierarchy());
+  Rect r = UI::rectOf(*banner);
+  EXPECT_NEAR(r.min.y, 0, 0.5f);
+  EXPECT_NEAR(r.min.x, 0, 0.5f);
+  EXPECT_NEAR(r.max.x, 1280, 0.5f);
+  EXPECT_NEAR(r.size().y, 64, 0.5f);
+  EXPECT_EQ(world.find("AdOverlay/Banner/Title")->getComponent<Text>()->text, AdService::bannerAd().title);
+  AdService::hideBanner();
+  world.step(1);
+  EXPECT_FALSE(banner->activeInHierarchy());
+}
+
+TEST_F(AdOverlayTest, TheFullscreenAdvertCoversTheGameAndItsCloseButtonClosesIt) {
+  UI::setScreenSize(1280, 720);
+  AdService::initialize(true);
+  AdService::load(AdKind::RewardedVideo, "reward");
+  world.step(1);
+  ASSERT_TRUE(AdService::show(AdKind::RewardedVideo, "reward"));
+  world.step(1);
+  GameObject* full = world.find("AdOverlay/Fullscreen");
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->activeInHierarchy());
+  // It is the topmost thing under the centre of the screen.
+  GameObject* hit = UI::hitTest(world, {640, 360});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit->transform().isChildOf(full->transform()));
+  EXPECT_EQ(world.find("AdOverlay/Fullscreen/Card/Countdown")->getComponent<Text>()->text, "Reward in 5");
+  world.advance(5.1f);
+  EXPECT_EQ(world.find("AdOverlay/Fullscreen/Card/Countdown")->getComponent<Text>()->text, "Reward earned!");
+  ASSERT_TRUE(world.find("AdOverlay/Fullscreen/Close")->getComponent<Button>()->click());
+  EXPECT_FALSE(AdService::fullscreen());
+  world.step(1);
+  EXPECT_FALSE(full->activeInHierarchy());
+}
+
+TEST_F(AdOverlayTest, AnAdvertStaysOnScreenAcrossASceneChange) {
+  SceneManager::registerScene("AdsNext", [](World& w) { w.createObject("Thing"); });
+  AdService::initialize(false);
+  AdService::load(AdKind::Interstitial, "success");
+  world.step(1);
+  ASSERT_TRUE(AdService::show(AdKind::Interstitial, "success"));
+  world.step(1);
+  ASSERT_TRUE(world.loadSceneNow("AdsNext"));
+  world.step(1);
+  GameObject* full = world.find("AdOverlay/Fullscreen");
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->activeInHierarchy());
+  EXPECT_EQ(world.find("AdOverlay/Fullscreen/Card/Badge")->getComponent<Text>()->text,
+            "Advert (not personalised)");
+  SceneManager::clearRegistry();
+}
+
+}  // namespace
+}  // namespace sky

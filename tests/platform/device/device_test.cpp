@@ -1,5 +1,6 @@
 #include "platform/device.h"
 
+#include "platform/input.h"
 #include "platform/scene.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,20 @@ TEST_F(DeviceTest, AFixedClockIsReturnedUntilCleared) {
   EXPECT_EQ(Device::now().weekday, 6);  // a Saturday
   Device::setClock(std::nullopt);
   EXPECT_GE(Device::now().year, 2024);
+}
+
+TEST_F(DeviceTest, TheBackKeyIsEscapeOnADesktop) {
+  World world;
+  Input::reset();
+  world.step(1);
+  EXPECT_FALSE(Device::backKeyPressed());
+  Input::setKey("Escape", true);
+  world.step(1);
+  EXPECT_TRUE(Device::backKeyPressed());
+  world.step(1);
+  EXPECT_FALSE(Device::backKeyPressed());  // down only in the frame it went down
+  Input::setKey("Escape", false);
+  Input::reset();
 }
 
 TEST_F(DeviceTest, QuitAsksTheAppLoopToEnd) {

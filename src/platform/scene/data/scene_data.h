@@ -91,6 +91,12 @@ class SceneBuilders {
   static void remove(const std::string& name);  // tests
 };
 
+// Registers a builder from a static initialiser:
+//   static const scenedata::RegisterBuilder city("City", {checkCityParams, buildCity});
+struct RegisterBuilder {
+  RegisterBuilder(const std::string& name, SceneBuilder builder) { SceneBuilders::add(name, std::move(builder)); }
+};
+
 // ---- Loading ------------------------------------------------------------------------------------------
 
 class SceneDesc;     // a checked scene, ready to build

@@ -1,0 +1,29 @@
+// What the command line asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sky::app {
+
+struct AppOptions {
+  bool headless = false;
+  std::optional<std::string> checkData;  // --check-data [DIR]; empty text = the data root
+  std::string scene = "MainMenu";
+  std::optional<int> mode, level, hero, power, car;  // written into GameConstants before the first scene
+  uint64_t seed = 1;
+  int fps = 30;
+  double seconds = 10;
+  std::string dataDir;   // settings store and analytics log
+  std::string dataRoot;  // scenes, templates, configuration
+  std::string script;
+  std::string dump;
+};
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFault = 1;    // an internal fault
+constexpr int kExitBadInput = 2; // a bad argument, data file or script
+
+}  // namespace sky::app

@@ -1,0 +1,301 @@
+// Runs the real skylash executable: the headless runner with scripts and dumps, exit codes, --check-data.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string kData = SKY_TEST_DATA_DIR;
+const std::string kScripts = std::string(SKY_SOURCE_DIR) + "/tests/scripts";
+
+std::string skylashBin() {
+  const char* env = std::getenv("SKY_SKYLASH_BIN");
+  return env && *env ? env : std::string(SKY_BINARY_DIR) + "/skylash";
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct ProcessResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// A scratch folder per test; the runner works in it (relative dump paths land here).
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("skylash-runner-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Runs skylash with `args` in the scratch folder, without a shell.
+  ProcessResult run(const std::vector<std::string>& args) const {
+    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    std::vector<std::string> all = {skylashBin()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ProcessResult r;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+  }
+
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+  json readJson(const std::string& name) const { return json::parse(readFile(dir_ / name)); }
+  std::vector<std::string> headless(std::vector<std::string> extra) const {
+    std::vector<std::string> a = {"--headless", "--data-root", kData + "/app", "--data-dir", (dir_ / "home").string()};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+
+  fs::path dir_;
+};
+
+const json* objectAt(const json& dump, const std::string& path) {
+  for (auto& o : dump.at("objects"))
+    if (o.at("path") == path) return &o;
+  return nullptr;
+}
+
+const json* behaviourOf(const json& dump, const std::string& type) {
+  for (auto& b : dump.at("behaviours"))
+    if (b.at("type") == type) return &b;
+  return nullptr;
+}
+
+const json* logLine(const json& dump, const std::string& text) {
+  for (auto& l : dump.at("log"))
+    if (l.at("text") == text) return &l;
+  return nullptr;
+}
+
+void expectPosition(const json& object, float x, float y, float z) {
+  ASSERT_EQ(object.at("position").size(), 3u);
+  EXPECT_NEAR(object["position"][0].get<double>(), x, 1e-3) << object.dump();
+  EXPECT_NEAR(object["position"][1].get<double>(), y, 1e-3) << object.dump();
+  EXPECT_NEAR(object["position"][2].get<double>(), z, 1e-3) << object.dump();
+}
+
+TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
+  ProcessResult r = run(headless({"--scene", "RunnerFixture", "--mode", "2", "--level", "3", "--seconds", "5", "--script",
+                        kScripts + "/runner_every_action.json", "--dump", "final.json"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  json d = readJson("final.json");
+  json mid = readJson("mid.json");
+
+  // Exactly the documented keys, in order.
+  std::vector<std::string> keys;
+  for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> want = {"analytics", "behaviours", "frame",     "gameConstants", "log",      "objects",
+                                   "scene",     "settings",   "time",      "timeScale",     "unscaledTime"};
+  EXPECT_EQ(keys, want);
+  EXPECT_EQ(d["scene"], "RunnerFixture");
+  EXPECT_EQ(d["frame"], 150);
+  EXPECT_NEAR(d["time"].get<double>(), 5.0, 1e-3);
+  EXPECT_NEAR(d["unscaledTime"].get<double>(), 5.0, 1e-3);
+  EXPECT_EQ(d["timeScale"], 1.0);
+
+  // Command-line choices and the set step reach the shared state.
+  EXPECT_EQ(d["gameConstants"]["activeLevel"], 3);
+  EXPECT_EQ(d["gameConstants"]["activeMode"], 2);
+  EXPECT_EQ(d["gameConstants"]["enemyDeadCount"], 2);
+  EXPECT_TRUE(d["settings"].is_object());
+  EXPECT_TRUE(d["analytics"].is_array());
+
+  // press/hold/axis: one grab, one throw, Fire2 held a second, walked 3 m forward, then jumped 2 m.
+  const json* player = behaviourOf(d, "DemoPlayer");
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->at("object"), "Player");
+  EXPECT_EQ(player->at("enabled"), true);
+  EXPECT_EQ(player->at("fields")["grabs"], 1);
+  EXPECT_EQ(player->at("fields")["shots"], 1);
+  EXPECT_NEAR(player->at("fields")["heldSeconds"].get<double>(), 1.0, 0.04);
+  EXPECT_EQ(player->at("fields")["ball"], "DemoBall");
+  ASSERT_TRUE(objectAt(d, "Player"));
+  expectPosition(*objectAt(d, "Player"), 0, 2, 3);
+  const json* shot = logLine(d, "shot 1");
+  ASSERT_TRUE(shot);
+  EXPECT_NEAR(shot->at("time").get<double>(), 1.0, 0.05);
+
+  // click by path and by Type.field, call with and without an object path, set of a behaviour field.
+  const json* counter = behaviourOf(d, "DemoCounter");
+  ASSERT_TRUE(counter);
+  EXPECT_EQ(counter->at("fields")["count"], 7);
+  EXPECT_EQ(counter->at("fields")["label"], "taps");
+  EXPECT_EQ(counter->at("fields")["button"], "Canvas/AddButton");
+  EXPECT_EQ(counter->at("fields")["prize"], "Canvas/Prize");
+  EXPECT_EQ(counter->at("fields")["milestones"], json::parse("[2]"));
+  for (const char* text : {"grab 1", "clicks 1", "clicks 2", "clicks reached 2", "clicks 7", "jump 2",
+                           "Spinner spins the other way", "DemoBall gone", "Fire2 released after 1.00 s in all"})
+    EXPECT_TRUE(logLine(d, text)) << text;
+  EXPECT_EQ(counter->at("fields")["display"], "Canvas/Counter");  // a component by its object's path
+  ASSERT_TRUE(objectAt(d, "Canvas/Counter"));
+  EXPECT_EQ(objectAt(d, "Canvas/Counter")->at("text"), "clicks 7");
+  EXPECT_FALSE(objectAt(d, "Canvas/Prize")->contains("text"));  // only objects with a UI text have one
+  EXPECT_EQ(objectAt(mid, "Canvas/Counter")->at("text"), "no clicks yet");
+  EXPECT_EQ(behaviourOf(d, "DemoSpinner")->at("fields")["speed"], -90.0);
+
+  // move by path and by Type.field; the milestone showed the prize.
+  expectPosition(*objectAt(d, "Spinner"), 4, 5, 6);
+  const json* prize = objectAt(d, "Canvas/Prize");
+  ASSERT_TRUE(prize);
+  EXPECT_EQ(prize->at("active"), true);
+  EXPECT_EQ(prize->at("activeInHierarchy"), true);
+  EXPECT_EQ(prize->at("name"), "Prize");
+  EXPECT_EQ(prize->at("tag"), "Untagged");
+  expectPosition(*prize, 1, 1, 1);
+  EXPECT_EQ(objectAt(d, "Canvas")->at("layer"), 5);
+
+  // The dump step wrote the state at 1.5 s, while the thrown ball still flew; it is gone at the end.
+  EXPECT_NEAR(mid["unscaledTime"].get<double>(), 1.5, 1e-3);
+  EXPECT_EQ(mid["frame"], 45);
+  const json* ball = objectAt(mid, "DemoBall");
+  ASSERT_TRUE(ball) << mid["objects"].dump();
+  EXPECT_GT(ball->at("position")[2].get<double>(), 1.5);
+  EXPECT_FALSE(objectAt(d, "DemoBall"));
+}
+
+TEST_F(RunnerTest, SameSeedAndScriptGiveTheSameDump) {
+  auto args = headless({"--scene", "RunnerFixture", "--seconds", "3", "--seed", "7", "--script",
+                        kScripts + "/runner_every_action.json", "--dump", "a.json"});
+  ASSERT_EQ(run(args).code, 0);
+  args.back() = "b.json";
+  ASSERT_EQ(run(args).code, 0);
+  EXPECT_EQ(readJson("a.json"), readJson("b.json"));
+}
+
+struct ExitCase {
+  const char* what;
+  std::vector<std::string> args;  // after the headless defaults
+  const char* script;             // written to script.json and passed with --script when set
+  int code;
+  const char* reason;             // part of the one-line reason on stderr
+};
+
+TEST_F(RunnerTest, ExitCodesAndOneLineReasons) {
+  const ExitCase cases[] = {
+      {"a run that completes", {"--scene", "RunnerFixture", "--seconds", "0.5"}, nullptr, 0, nullptr},
+      {"frame rate out of range", {"--fps", "5"}, nullptr, 2, "--fps"},
+      {"level out of range", {"--level", "14"}, nullptr, 2, "--level"},
+      {"unknown option", {"--bogus"}, nullptr, 2, "--bogus"},
+      {"not a number", {"--seconds", "soon"}, nullptr, 2, "--seconds"},
+      {"unknown scene", {"--scene", "Nope"}, nullptr, 2, "scene 'Nope' cannot be loaded"},
+      {"malformed script", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 1, "press": "grab"},]})", 2,
+       "script.json:1:39: /steps/1: malformed JSON"},
+      {"step without an action", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 1}]})", 2,
+       "script.json: /steps/0: a step needs an action"},
+      {"two actions in a step", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 1, "press": "a", "click": "b"}]})",
+       2, "a step has one action"},
+      {"click on nothing", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 0.5, "click": "Canvas/Nope"}]})", 2,
+       "/steps/0: click 'Canvas/Nope' at 0.5 s: no such object"},
+      {"click on an inactive object", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0.5, "click": "Canvas/Prize"}]})", 2, "'Canvas/Prize' is not active"},
+      {"click on a greyed button", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0.5, "click": "Canvas/Greyed"}]})", 2, "the button 'Canvas/Greyed' is not interactable"},
+      {"click on an object without a button", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0.5, "click": "Spinner"}]})", 2, "'Spinner' has no button"},
+      {"unknown button", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 0.5, "press": "Fire 1"}]})", 2,
+       "/steps/0/press: unknown button 'Fire 1'"},
+      {"unknown operation", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 0, "call": "DemoCounter.Explode"}]})", 2,
+       "DemoCounter has no operation 'Explode'"},
+      {"wrong argument", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "call": "DemoCounter.Add", "arg": "many"}]})", 2, "DemoCounter.Add takes"},
+      {"unknown shared member", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "set": {"GameConstants.nope": 1}}]})", 2, "GameConstants.nope"},
+      {"screenshot without a renderer", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "screenshot": "shot.png"}]})", 2, "no renderer"},
+  };
+  for (const ExitCase& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (c.script) {
+      write("script.json", c.script);
+      args.push_back("--script");
+      args.push_back("script.json");
+    }
+    ProcessResult r = run(headless(args));
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    if (!c.reason) continue;
+    // The reason is the last line on stderr, on its own.
+    std::string last = r.err;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    EXPECT_EQ(last.rfind("skylash: ", 0), 0u) << c.what << ": " << last;
+    EXPECT_NE(last.find(c.reason), std::string::npos) << c.what << ": " << last;
+  }
+}
+
+TEST_F(RunnerTest, FailedStepStillWritesTheDump) {
+  write("script.json", R"({"steps": [{"at": 1.0, "call": "DemoCounter.Add", "arg": 4}, {"at": 2.0, "click": "Nope"}]})");
+  ProcessResult r = run(headless({"--scene", "RunnerFixture", "--script", "script.json", "--dump", "d.json"}));
+  EXPECT_EQ(r.code, 2);
+  json d = readJson("d.json");
+  EXPECT_EQ(behaviourOf(d, "DemoCounter")->at("fields")["count"], 4);
+  EXPECT_NEAR(d["unscaledTime"].get<double>(), 2.0, 1e-3);
+}
+
+TEST_F(RunnerTest, CheckDataReportsEveryProblem) {
+  ProcessResult bad = run({"--check-data", kData + "/app-bad"});
+  EXPECT_EQ(bad.code, 2) << bad.out << bad.err;
+  std::vector<std::string> lines;
+  std::istringstream ss(bad.out);
+  for (std::string l; std::getline(ss, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u) << bad.out;  // two problems and the summary
+  EXPECT_NE(lines[0].find("TwoFaults.json: /objects/0/components/0/fields/count: expected an integer"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("TwoFaults.json: /objects/0/components/0/fields/prize: 'Nowhere' resolves to nothing"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("2 problem(s)"), std::string::npos);
+
+  ProcessResult clean = run({"--check-data", kData + "/app"});
+  EXPECT_EQ(clean.code, 0) << clean.out;
+  // The game's own data files are valid.
+  ProcessResult shipped = run({"--check-data", std::string(SKY_SOURCE_DIR) + "/data"});
+  EXPECT_EQ(shipped.code, 0) << shipped.out;
+  ProcessResult missing = run({"--check-data", (dir_ / "nothing-here").string()});
+  EXPECT_EQ(missing.code, 2);
+}
+
+}  // namespace
