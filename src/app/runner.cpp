@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/dump.h"
+#include "app/startup.h"
 #include "platform/input.h"
 #include "platform/scene/data/field_json.h"
 #include "platform/scene/data/scene_data.h"
@@ -309,21 +310,8 @@ int runHeadless(const app::AppOptions& o) {
   World world;
   Application::clearQuit();
   Random::seed(o.seed);
-  // The menus' choices, as they would be written before the gameplay scene loads.
-  const std::pair<const char*, const std::optional<int>*> choices[] = {
-      {"activeMode", &o.mode}, {"activeLevel", &o.level}, {"activeCharacter", &o.hero},
-      {"activePower", &o.power}, {"activeCar", &o.car}};
-  for (auto& [member, value] : choices) {
-    if (!*value) continue;
-    std::string why;
-    if (!GameConstants::assignMember(member, GameConstantValue(static_cast<int64_t>(**value)), &why))
-      return fail(fmt::format("GameConstants.{}: {}", member, why));
-  }
-
-  SceneBuild build;
   std::string why;
-  if (!SceneManager::prepare(o.scene, build, why)) return fail(fmt::format("scene '{}' cannot be loaded: {}", o.scene, why));
-  if (!world.loadSceneNow(o.scene)) return fail(fmt::format("scene '{}' cannot be loaded", o.scene));
+  if (!app::applyChoices(o, why) || !app::loadFirstScene(world, o.scene, why)) return fail(why);
 
   ScriptPlayer player(world, o.script);
   const auto events = timeline(script);

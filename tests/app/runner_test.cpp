@@ -141,6 +141,7 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   EXPECT_EQ(d["gameConstants"]["activeLevel"], 3);
   EXPECT_EQ(d["gameConstants"]["activeMode"], 2);
   EXPECT_EQ(d["gameConstants"]["enemyDeadCount"], 2);
+  EXPECT_EQ(d["gameConstants"]["activePassenger"], "Spinner");  // an object member set by path
   EXPECT_TRUE(d["settings"].is_object());
   EXPECT_TRUE(d["analytics"].is_array());
 
@@ -153,6 +154,7 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   EXPECT_EQ(player->at("fields")["shots"], 1);
   EXPECT_NEAR(player->at("fields")["heldSeconds"].get<double>(), 1.0, 0.04);
   EXPECT_EQ(player->at("fields")["ball"], "DemoBall");
+  EXPECT_EQ(player->at("fields")["speed"], 4.0);  // set on PATH:Type.field
   ASSERT_TRUE(objectAt(d, "Player"));
   expectPosition(*objectAt(d, "Player"), 0, 2, 3);
   const json* shot = logLine(d, "shot 1");
@@ -164,7 +166,7 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   ASSERT_TRUE(counter);
   EXPECT_EQ(counter->at("fields")["count"], 7);
   EXPECT_EQ(counter->at("fields")["label"], "taps");
-  EXPECT_EQ(counter->at("fields")["button"], "Canvas/AddButton");
+  EXPECT_EQ(counter->at("fields")["button"], "Canvas/Greyed");  // a reference field set by path
   EXPECT_EQ(counter->at("fields")["prize"], "Canvas/Prize");
   EXPECT_EQ(counter->at("fields")["milestones"], json::parse("[2]"));
   for (const char* text : {"grab 1", "clicks 1", "clicks 2", "clicks reached 2", "clicks 7", "jump 2",

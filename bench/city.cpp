@@ -1,0 +1,191 @@
+// City benchmarks: generating the city, building its navigation mesh, loading the mesh from the cache, and
+// one crowd update with 50, 200 and 1000 agents walking across the city.
+#include "platform/navigation.h"
+#include "platform/scene.h"
+#include "world/city/city_builder.h"
+#include "world/city/city_layout.h"
+#include "world/city/city_navigation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace sky;
+using namespace sky::city;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::string benchDataDir() {
+  auto dir = std::filesystem::temp_directory_path() / "skylash-bench-city";
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+const CityLayout& layout() {
+  static CityLayout l = generateCity(CityParams{});
+  return l;
+}
+const NavMeshGeometry& geometry() {
+  static NavMeshGeometry g = cityNavGeometry(layout());
+  return g;
+}
+std::shared_ptr<NavMeshData> mesh() {
+  static std::shared_ptr<NavMeshData> m = NavMeshData::build(geometry(), cityNavSettings());
+  return m;
+}
+std::string cacheFile() {
+  static std::string path = [] {
+    std::string p = benchDataDir() + "/city.navmesh";
+    mesh()->save(p, NavMeshData::cacheKey(geometry(), cityNavSettings()));
+    return p;
+  }();
+  return path;
+}
+
+void BM_CityGenerate(benchmark::State& state) {
+  for (auto _ : state) {
+    CityLayout l = generateCity(CityParams{});
+    benchmark::DoNotOptimize(l.buildings.data());
+  }
+}
+BENCHMARK(BM_CityGenerate)->Unit(benchmark::kMillisecond);
+
+void BM_CityBuildScene(benchmark::State& state) {
+  for (auto _ : state) {
+    World w;
+    CityParams p;
+    p.navigation = false;
+    buildCity(w, p);
+    benchmark::DoNotOptimize(w.objects().size());
+  }
+}
+BENCHMARK(BM_CityBuildScene)->Unit(benchmark::kMillisecond);
+
+void BM_NavMeshBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    auto m = NavMeshData::build(geometry(), cityNavSettings());
+    benchmark::DoNotOptimize(m.get());
+  }
+}
+BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_NavMeshLoadCached(benchmark::State& state) {
+  const std::string path = cacheFile();
+  const uint64_t key = NavMeshData::cacheKey(geometry(), cityNavSettings());
+  for (auto _ : state) {
+    NavCacheStatus st;
+    auto m = NavMeshData::load(path, key, &st);
+    benchmark::DoNotOptimize(m.get());
+  }
+}
+BENCHMARK(BM_NavMeshLoadCached)->Unit(benchmark::kMillisecond);
+
+// A world with `n` agents on the city's sidewalks and streets, each walking to a far point.
+struct CrowdWorld {
+  World world;
+  NavigationSystem* nav = nullptr;
+  std::vector<Vec3> spots;
+
+  explicit CrowdWorld(int n) {
+    nav = &world.system<NavigationSystem>();
+    nav->setNavMesh(mesh());
+    const auto& l = layout();
+    for (const WalkNode& node : l.walkNodes) spots.push_back(node.position);
+    for (int i = 0; i < n; ++i) {
+      GameObject* o = world.createObject("Walker " + std::to_string(i));
+      o->transform().setPosition(spots[(static_cast<size_t>(i) * 7919u) % spots.size()]);
+      auto* a = o->addComponent<NavMeshAgent>();
+      a->speed = 1.5f + static_cast<float>(i % 5) * 0.3f;
+      a->radius = 0.4f;
+      a->setDestination(spots[(static_cast<size_t>(i) * 104729u + 17u) % spots.size()]);
+    }
+    world.step(30);  // paths found, everybody under way
+  }
+};
+
+std::map<int, std::unique_ptr<CrowdWorld>>& crowds() {
+  static std::map<int, std::unique_ptr<CrowdWorld>> m;
+  return m;
+}
+CrowdWorld& crowd(int n) {
+  auto& c = crowds()[n];
+  if (!c) c = std::make_unique<CrowdWorld>(n);
+  return *c;
+}
+
+void BM_CrowdUpdate(benchmark::State& state) {
+  CrowdWorld& c = crowd(static_cast<int>(state.range(0)));
+  for (auto _ : state) c.nav->update(c.world, 1.0f / 30.0f);
+  state.counters["agents"] = static_cast<double>(c.nav->agentCount());
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Log::setEcho(false);
+  Application::setPersistentDataPath(benchDataDir());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  // Headline figures, each the median of a few runs.
+  std::vector<double> gen, build, load;
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = Clock::now();
+    CityLayout l = generateCity(CityParams{});
+    NavMeshGeometry g = cityNavGeometry(l);
+    World w;
+    CityParams p;
+    p.navigation = false;
+    buildCity(w, p);
+    gen.push_back(secondsSince(t0));
+  }
+  for (int i = 0; i < 3; ++i) {
+    auto t0 = Clock::now();
+    auto m = NavMeshData::build(geometry(), cityNavSettings());
+    build.push_back(secondsSince(t0));
+  }
+  const uint64_t key = NavMeshData::cacheKey(geometry(), cityNavSettings());
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = Clock::now();
+    NavCacheStatus st;
+    auto m = NavMeshData::load(cacheFile(), key, &st);
+    load.push_back(secondsSince(t0));
+  }
+  std::map<int, double> crowdMs;
+  for (int n : {50, 200, 1000}) {
+    CrowdWorld& c = crowd(n);
+    std::vector<double> t;
+    for (int i = 0; i < 60; ++i) {
+      auto t0 = Clock::now();
+      c.nav->update(c.world, 1.0f / 30.0f);
+      t.push_back(secondsSince(t0) * 1000.0);
+    }
+    crowdMs[n] = median(t);
+  }
+  std::printf("city_buildings: %zu\n", layout().buildings.size());
+  std::printf("navmesh_tiles: %d\n", mesh()->tileCount());
+  std::printf("navmesh_polygons: %d\n", mesh()->polygonCount());
+  std::printf("city_generate_seconds: %.4f\n", median(gen));
+  std::printf("navmesh_build_seconds: %.4f\n", median(build));
+  std::printf("navmesh_load_cached_seconds: %.4f\n", median(load));
+  std::printf("crowd_update_ms_50: %.3f\n", crowdMs[50]);
+  std::printf("crowd_update_ms_200: %.3f\n", crowdMs[200]);
+  std::printf("crowd_update_ms_1000: %.3f\n", crowdMs[1000]);
+  return 0;
+}

@@ -1,0 +1,258 @@
+// Scene objects of the city.
+#include "world/city/city_builder.h"
+
+#include "platform/navigation.h"
+#include "world/city/city_navigation.h"
+#include "world/city/city_parts.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <unordered_map>
+
+namespace sky::city {
+
+void CityInfo::reflect(Reflector<CityInfo>& r) {
+  r.field("seed", &CityInfo::seed);
+  r.field("buildingHash", &CityInfo::buildingHash);
+  r.field("buildings", &CityInfo::buildings);
+  r.field("waypoints", &CityInfo::waypoints);
+  r.field("places", &CityInfo::places);
+  r.field("navigationFromCache", &CityInfo::navigationFromCache);
+  r.field("navigationSeconds", &CityInfo::navigationSeconds);
+}
+SKY_REGISTER(CityInfo)
+
+int cityLayer(const char* name, int fallback) {
+  int l = Layers::fromName(name);
+  if (l >= 0) return l;
+  static std::unordered_map<std::string, bool> warned;
+  if (!warned[name]) {
+    warned[name] = true;
+    Log::warningf("city: layer \"{}\" is not in data/layers.json; using layer {}", name, fallback);
+  }
+  return fallback;
+}
+
+namespace {
+
+const char* faceName(int f) {
+  static const char* names[4] = {"Wall South", "Wall East", "Wall North", "Wall West"};
+  return names[f];
+}
+
+class Builder {
+ public:
+  Builder(World& w, const CityLayout& l) : world_(w), L(l) {
+    buildingLayer_ = cityLayer("Building", 0);
+    roadNodeLayer_ = cityLayer("RoadNode", 0);
+    wallLayer_ = Layers::fromName("Ignore Raycast") >= 0 ? Layers::fromName("Ignore Raycast") : 0;
+  }
+
+  GameObject* run() {
+    root_ = world_.createObject("City");
+    auto* info = root_->addComponent<CityInfo>();
+    info->seed = static_cast<int>(L.params.seed & 0x7fffffff);
+    info->buildingHash = fmt::format("{:016x}", hashBuildings(L));
+    info->buildings = static_cast<int>(L.buildings.size());
+    info->waypoints = static_cast<int>(L.waypoints.size());
+    info->places = static_cast<int>(L.places.size());
+    parts_.begin(world_, *root_, L);
+    makeGround();
+    makePlaces();
+    makeBlocks();
+    makeBuildings();
+    makeVolumes();
+    makeTraffic();
+    makeWalking();
+    makeProps();
+    parts_.end();
+    return root_;
+  }
+
+ private:
+  World& world_;
+  const CityLayout& L;
+  CityParts parts_;
+  GameObject* root_ = nullptr;
+  int buildingLayer_ = 0, roadNodeLayer_ = 0, wallLayer_ = 0;
+  std::unordered_map<std::string, GameObject*> named_;
+
+  GameObject* make(const std::string& name, GameObject* parent, const Vec3& pos) {
+    GameObject* o = world_.createObject(name, parent ? &parent->transform() : &root_->transform());
+    o->transform().setPosition(pos);
+    return o;
+  }
+  GameObject* group(const std::string& name) { return make(name, root_, Vec3(0)); }
+
+  void makeGround() {
+    GameObject* ground = group("Ground");
+    GameObject* parks = group("Parks");
+    int g = 0, p = 0;
+    forEachSolid(L, [&](const Solid& s) {
+      if (s.kind == SolidKind::Ground) {
+        GameObject* o = make("Ground " + std::to_string(++g), ground, s.box.center());
+        o->setTag("Ground");
+        parts_.solid(*o, s.box);
+      } else if (s.kind == SolidKind::LakeBed) {
+        GameObject* o = make("Lake Bed", ground, s.box.center());
+        o->setTag("Ground");
+        parts_.solid(*o, s.box);
+      } else if (s.kind == SolidKind::Grass) {
+        GameObject* o = make("Grass " + std::to_string(++p), parks, s.box.center());
+        o->setTag("Grass");
+        parts_.solid(*o, s.box);
+        parts_.grass(*o, s.box);
+      }
+    });
+    parts_.streets(*group("Streets"));
+  }
+
+  void makePlaces() {
+    // Every place first at the root, then under its parent, so that the order of the list does not matter.
+    for (const Place& p : L.places) {
+      GameObject* o = make(p.name, root_, p.position);
+      o->transform().setRotation(math::euler(0, p.yaw, 0));
+      named_[p.name] = o;
+    }
+    for (const Place& p : L.places) {
+      if (p.parent.empty()) continue;
+      auto it = named_.find(p.parent);
+      if (it != named_.end()) named_[p.name]->transform().setParent(&it->second->transform(), true);
+    }
+    for (const Place& p : L.places) parts_.place(*named_[p.name], p);
+  }
+
+  void makeBlocks() {
+    GameObject* blocks = group("Blocks");
+    for (const Block& b : L.blocks) named_[b.name] = make(b.name, blocks, b.bounds.center());
+  }
+
+  void makeBuildings() {
+    for (const Building& b : L.buildings) {
+      auto it = named_.find(b.parent);
+      GameObject* parent = it != named_.end() ? it->second : root_;
+      GameObject* o = make(b.name, parent, b.box.center());
+      o->setLayer(buildingLayer_);
+      parts_.solid(*o, b.box);
+      parts_.building(*o, b);
+      if (!b.crawlable) continue;
+      // Crawlable wall volumes: 0.6 m thick slabs against each face, from knee height to the roof.
+      const Box& x = b.box;
+      const float t = 0.6f, y0 = x.min.y + 0.5f;
+      const Box faces[4] = {
+          {Vec3(x.min.x, y0, x.min.z - t), Vec3(x.max.x, x.max.y, x.min.z)},
+          {Vec3(x.max.x, y0, x.min.z), Vec3(x.max.x + t, x.max.y, x.max.z)},
+          {Vec3(x.min.x, y0, x.max.z), Vec3(x.max.x, x.max.y, x.max.z + t)},
+          {Vec3(x.min.x - t, y0, x.min.z), Vec3(x.min.x, x.max.y, x.max.z)},
+      };
+      for (int f = 0; f < 4; ++f) {
+        GameObject* w = make(faceName(f), o, faces[f].center());
+        w->setTag("grap");
+        w->setLayer(wallLayer_);
+        parts_.trigger(*w, faces[f]);
+      }
+    }
+  }
+
+  void makeVolumes() {
+    for (const Volume& v : L.volumes) {
+      GameObject* o;
+      if (auto it = named_.find(v.name); it != named_.end()) {
+        o = it->second;  // a place that is its own volume (a garage)
+      } else {
+        auto p = named_.find(v.parent);
+        o = make(v.name, p != named_.end() ? p->second : root_, v.box.center());
+      }
+      o->setTag(v.tag);
+      // The trigger is centred on the volume even when the object stands elsewhere.
+      parts_.trigger(*o, v.box);
+      if (v.tag == "Water") parts_.water(*o, v.box);
+    }
+  }
+
+  void makeTraffic() {
+    GameObject* g = group("Traffic Waypoints");
+    std::vector<GameObject*> nodes;
+    nodes.reserve(L.waypoints.size());
+    for (size_t i = 0; i < L.waypoints.size(); ++i) {
+      const Waypoint& wp = L.waypoints[i];
+      GameObject* o = make("Node " + std::to_string(i), g, wp.position);
+      o->transform().setRotation(math::euler(0, wp.yaw, 0));
+      o->setTag("ways");
+      o->setLayer(roadNodeLayer_);
+      parts_.roadNode(*o);
+      nodes.push_back(o);
+    }
+    for (size_t i = 0; i < L.waypoints.size(); ++i) {
+      auto* n = nodes[i]->addComponent<PathNode>();
+      n->speedLimit = 12;
+      for (int k : L.waypoints[i].next) n->next.emplace_back(nodes[static_cast<size_t>(k)]);
+    }
+  }
+
+  void makeWalking() {
+    GameObject* g = group("Walking Paths");
+    std::vector<GameObject*> nodes(L.walkNodes.size(), nullptr);
+    for (const WalkLoop& loop : L.walkLoops) {
+      GameObject* lo = make(loop.name, g, Vec3(0));
+      for (int k : loop.nodes) {
+        nodes[static_cast<size_t>(k)] =
+            make("Node " + std::to_string(k), lo, L.walkNodes[static_cast<size_t>(k)].position);
+      }
+    }
+    for (const WalkLoop& loop : L.walkLoops) {
+      for (size_t k = 0; k < loop.nodes.size(); ++k) {
+        const int idx = loop.nodes[k];
+        auto* n = nodes[static_cast<size_t>(idx)]->addComponent<PathNode>();
+        n->speedLimit = 1.5f;
+        n->next.emplace_back(nodes[static_cast<size_t>(loop.nodes[(k + 1) % loop.nodes.size()])]);
+        for (int l : L.walkNodes[static_cast<size_t>(idx)].links) n->next.emplace_back(nodes[static_cast<size_t>(l)]);
+      }
+    }
+  }
+
+  void makeProps() {
+    GameObject* g = group("Street Props");
+    std::vector<Box> solids(L.props.size());
+    std::vector<bool> hasSolid(L.props.size(), false);
+    forEachSolid(L, [&](const Solid& s) {
+      if (s.kind == SolidKind::Trunk || s.kind == SolidKind::Post) {
+        solids[static_cast<size_t>(s.index)] = s.box;
+        hasSolid[static_cast<size_t>(s.index)] = true;
+      }
+    });
+    int serial = 0;
+    for (size_t i = 0; i < L.props.size(); ++i) {
+      const Prop& p = L.props[i];
+      static const char* names[] = {"Tree", "Street Light", "Bench", "Planter", "Statue", "Fire Hydrant"};
+      GameObject* o = make(fmt::format("{} {}", names[static_cast<int>(p.kind)], ++serial), g, p.position);
+      o->transform().setRotation(math::euler(0, p.yaw, 0));
+      if (hasSolid[i]) parts_.solid(*o, solids[i]);
+      parts_.prop(*o, p);
+    }
+  }
+};
+
+}  // namespace
+
+GameObject* buildCity(World& world, const CityParams& params, CityLayout* layoutOut) {
+  using Clock = std::chrono::steady_clock;
+  CityLayout layout = generateCity(params);
+  world.beginConstruction();
+  GameObject* root = Builder(world, layout).run();
+  world.endConstruction();
+  if (params.navigation) {
+    auto t0 = Clock::now();
+    NavMeshLoadReport report;
+    world.system<NavigationSystem>().loadOrBuild(cityNavGeometry(layout), cityNavSettings(), params.navCacheName,
+                                                 &report);
+    auto* info = root->getComponent<CityInfo>();
+    info->navigationFromCache = report.fromCache;
+    info->navigationSeconds = static_cast<float>(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  if (layoutOut) *layoutOut = std::move(layout);
+  return root;
+}
+
+}  // namespace sky::city
