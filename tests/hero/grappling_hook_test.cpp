@@ -450,7 +450,9 @@ TEST_F(PullWorld, TargetByTag) {
     pressGrab();
     steps(1);
     EXPECT_EQ(hook->isPulling(), c.pulled) << c.tag;
-    if (c.pulled) EXPECT_EQ(hook->pulled(), c.onParent ? holder : t) << c.tag;
+    if (c.pulled) {
+      EXPECT_EQ(hook->pulled(), c.onParent ? holder : t) << c.tag;
+    }
     w.destroy(holder);
     GameConstants::resetGrapling = true;
     steps(1);
