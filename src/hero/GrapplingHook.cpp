@@ -271,15 +271,22 @@ float GrapplingHook::snapYaw(float y, const char** row) {
   return pick(y, "...");
 }
 
+// The hero's local yaw. Reading Euler angles back carries float noise of about 1e-5 degrees; rounding to a
+// thousandth of a degree lets a heading set to exactly 45 (or 0, 100, ...) read as that value.
+float GrapplingHook::headingOf(const Transform& t) {
+  float y = std::round(t.localEulerAngles().y * 1000.0f) / 1000.0f;
+  return y >= 360.0f ? y - 360.0f : y;
+}
+
 void GrapplingHook::rotateHero() {
   Transform& b = body();
-  b.setLocalEulerAngles(Vec3(-90, snapYaw(b.localEulerAngles().y), 0));
+  b.setLocalEulerAngles(Vec3(-90, snapYaw(headingOf(b)), 0));
 }
 
 void GrapplingHook::rotateHero2() {
   Transform& b = body();
   const char* row = "...";
-  float a = snapYaw(b.localEulerAngles().y, &row);
+  float a = snapYaw(headingOf(b), &row);
   b.setLocalEulerAngles(Vec3(0, a, 0));
   Log::info(row);
 }

@@ -74,6 +74,8 @@ class GrapplingHook : public Behaviour {
 
   // The yaw the heading snap gives for a yaw in [0, 360), and the row it took ("1" ... "5", "...").
   static float snapYaw(float yaw, const char** row = nullptr);
+  // The local yaw the heading snap reads, in [0, 360).
+  static float headingOf(const Transform& t);
 
   // The pulled object, while a pull runs.
   GameObject* pulled() const { return pulledChar.get(); }

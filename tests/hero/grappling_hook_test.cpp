@@ -311,7 +311,11 @@ TEST_F(RopeWorld, ResetWhileFlyingHandsTheHeroBackToPhysics) {
   EXPECT_FALSE(GameConstants::swingCheck);
   EXPECT_TRUE(moveStick->activeSelf());
   EXPECT_FALSE(crawlStick->activeSelf());
-  EXPECT_NEAR(math::distance(hero->transform().position(), where), 0, 0.02f);  // stops where he is
+  // The flight step of that physics step still ran (0.1 m), then the reset stopped him there.
+  EXPECT_LT(math::distance(hero->transform().position(), where), 0.1f + 0.01f);
+  where = hero->transform().position();
+  steps(1);
+  EXPECT_LT(math::distance(hero->transform().position(), where), 0.01f);
   GameConstants::resetGrapling = false;
   steps(10);
   EXPECT_LT(body->velocity().y, -1.0f);  // and falls
@@ -356,6 +360,11 @@ TEST_F(RopeWorld, GrabDuringAFlightTurnsItToTheNewPointAtOnce) {
 // Pulls: targets under the screen centre within 1000 m, by tag.
 class PullWorld : public RopeWorld {
  protected:
+  void SetUp() override {
+    RopeWorld::SetUp();
+    wall->transform().setPosition({0, 6, 90});  // out of the rope's 60 m: grabs only pull
+    steps(1);
+  }
   GameObject* target(const std::string& name, const std::string& tag, const Vec3& at, bool withBody) {
     GameObject* o = make(name, at);
     o->setTag(tag);
@@ -371,7 +380,6 @@ class PullWorld : public RopeWorld {
 };
 
 TEST_F(PullWorld, EnemyBeyondReachIsPulledWithoutAFlight) {
-  wall->transform().setPosition({0, 6, 90});  // the wall is now out of the rope's 60 m
   GameObject* enemy = target("brawler", "Enemy", {-2, 0, 45}, true);
   steps(2);
   aimAt(enemy->transform().position() + Vec3(0, 0.9f, 0));
@@ -397,6 +405,7 @@ TEST_F(PullWorld, PullMovesAboutSpeedAndEndsWithinTwoMetresOfTheBringPoint) {
   Vec3 bringAt = bring->transform().position();
   float before = math::distance(enemy->transform().position(), bringAt);
   steps(1);
+  EXPECT_NEAR(math::distance(bring->transform().position(), bringAt), 0, 1e-3f);  // the hero stays put
   float after = math::distance(enemy->transform().position(), bringAt);
   EXPECT_GT(before - after, 0.07f);
   EXPECT_LT(before - after, 0.101f);
