@@ -177,22 +177,25 @@ TEST_F(PowersWorld, FireFromAboveCycle) {
 }
 
 TEST_F(PowersWorld, EachProjectilePowerUsesItsOwnBoolTemplateAndButton) {
+  buildAndStart();
   struct Case {
-    void (GamePlayManager::*show)();
+    int power;  // 1 showHadukin, 2 showHadukin2, 3 showHadukin3
     const char* animBool;
     const char* copy;
-    Ref<GameObject> GamePlayManager::*btn;
+    GameObject* button;
   };
-  const Case cases[] = {{&GamePlayManager::showHadukin, "hadu", "TestIceBallCopy", &GamePlayManager::haduKinBtn},
-                        {&GamePlayManager::showHadukin2, "hadu2", "TestFireFallCopy", &GamePlayManager::fireFromAboveBtn},
-                        {&GamePlayManager::showHadukin3, "hadu3", "TestBoltCopy", &GamePlayManager::electroKinBtn}};
-  buildAndStart();
+  const Case cases[] = {{1, "hadu", "TestIceBallCopy", gpm->haduKinBtn.get()},
+                        {2, "hadu2", "TestFireFallCopy", gpm->fireFromAboveBtn.get()},
+                        {3, "hadu3", "TestBoltCopy", gpm->electroKinBtn.get()}};
   for (const Case& c : cases) {
-    (gpm->*c.show)();
+    if (c.power == 1) gpm->showHadukin();
+    if (c.power == 2) gpm->showHadukin2();
+    if (c.power == 3) gpm->showHadukin3();
     EXPECT_TRUE(anim->getBool(c.animBool)) << c.animBool;
-    EXPECT_FALSE(((*gpm).*c.btn)->getComponent<Button>()->interactable) << c.animBool;
+    EXPECT_FALSE(c.button->getComponent<Button>()->interactable) << c.animBool;
     w.advance(1.0f);
     EXPECT_FALSE(anim->getBool(c.animBool)) << c.animBool;
+    EXPECT_TRUE(c.button->getComponent<Button>()->interactable) << c.animBool;
     EXPECT_EQ(copies(c.copy), 1) << c.animBool;
   }
 }
