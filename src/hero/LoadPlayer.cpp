@@ -103,8 +103,13 @@ void LoadPlayer::setMaterials(const std::vector<std::string>& list) {
   for (size_t i = 0; i < list.size() && i < slots.size(); ++i) {
     if (list[i].empty() || (i < now.size() && list[i] == now[i])) continue;
     Color c = Materials::resolve(list[i]).color;
-    for (FigurePart* p : parts)
-      if (p->slot == slots[i]) p->color = c;
+    for (FigurePart* p : parts) {
+      if (p->slot != slots[i]) continue;
+      p->color = c;
+      // The part's drawing is its "mesh" child.
+      if (Transform* m = p->transform().find("mesh"))
+        if (auto* r = m->gameObject().getComponent<MeshRenderer>()) r->setMaterial(0, list[i]);
+    }
   }
 }
 
