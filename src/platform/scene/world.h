@@ -234,6 +234,8 @@ class World {
   const std::string& sceneName() const { return sceneName_; }
   // Destroys every object now (end of a test, scene change).
   void clear();
+  // True while clear() runs (engine systems stay quiet while a whole scene goes).
+  bool clearing() const { return clearing_; }
   // Calls onApplicationQuit on every live component.
   void applicationQuit();
 

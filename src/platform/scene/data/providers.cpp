@@ -1,5 +1,6 @@
 // The scene and template providers that read data files, the builder registry, and checking a whole data
 // folder.
+#include "platform/physics.h"
 #include "platform/scene/data/desc.h"
 #include "platform/scene/log.h"
 
@@ -93,6 +94,14 @@ CheckReport checkDataRoot(const std::string& dataRoot) {
   if (!fs::is_directory(dataRoot, ec)) {
     DataErrors(dataRoot, report.errors).add("", "no such data folder");
     return report;
+  }
+  // Scenes name layers by the folder's layers.json, so it is checked and its names are used first.
+  const std::string layersFile = (fs::path(dataRoot) / "layers.json").string();
+  if (fs::is_regular_file(layersFile, ec)) {
+    LayerConfig layers;
+    std::string why;
+    if (Physics::parseLayerConfig(layersFile, layers, why)) Physics::setLayerConfig(layers);
+    else DataErrors(layersFile, report.errors).add("", why.substr(why.rfind(layersFile + ": ", 0) == 0 ? layersFile.size() + 2 : 0));
   }
   auto scenes = names("scenes");
   auto templates = names("templates");

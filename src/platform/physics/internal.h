@@ -1,0 +1,253 @@
+// The Bullet side of the physics module: what each collider and body becomes in the Bullet world, and the
+// state the system keeps between steps. Only src/platform/physics/*.cpp include this.
+#pragma once
+
+#include "platform/physics.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace sky::physics_detail {
+
+enum class ShapeType : uint8_t { Box, Sphere, Capsule, Mesh };
+
+// What a Bullet object stands for; every Bullet object's user pointer is one of these.
+enum class ProxyKind : uint8_t {
+  Static,    // a collider with no rigid body: its own object, never moves by itself
+  Attached,  // a trigger or mesh of a rigid body: its own object, following the body's transform
+  Body,      // a rigid body: its convex solid colliders make its shape
+};
+
+struct ColliderRec;
+struct BodyRec;
+
+struct ProxyInfo {
+  ProxyKind kind = ProxyKind::Static;
+  ColliderRec* collider = nullptr;  // Static / Attached
+  BodyRec* body = nullptr;          // Attached / Body: the rigid body
+  uint32_t layerBits = 0;           // layers of the colliders in this object
+  uint32_t collidesWith = 0;        // layers any of them collides with
+  bool trigger = false;
+  bool dynamic = false;  // a non-kinematic body, or attached to one
+};
+
+// The inputs a collider's shape was built from; a change in any of them rebuilds it.
+struct ShapeKey {
+  Vec3 size{0};
+  float radius = 0, height = 0;
+  int axis = 1;
+  Vec3 scale{1};
+  uint32_t meshRevision = 0;
+  size_t meshVertices = 0, meshIndices = 0;
+  bool operator==(const ShapeKey& o) const {
+    return size == o.size && radius == o.radius && height == o.height && axis == o.axis && scale == o.scale &&
+           meshRevision == o.meshRevision && meshVertices == o.meshVertices && meshIndices == o.meshIndices;
+  }
+  bool operator!=(const ShapeKey& o) const { return !(*this == o); }
+};
+
+struct ColliderRec {
+  Collider* collider = nullptr;
+  ShapeType type = ShapeType::Box;
+  uint32_t serial = 0;
+  bool dead = false;
+
+  BodyRec* body = nullptr;  // the rigid body it belongs to
+  bool solid = false;       // part of the body's shape (convex, not a trigger, on a body)
+  bool needsAttach = true;  // resolve the body again at the next flush
+  bool trigger = false;     // as built
+  int layer = 0;
+  Vec3 center{0};           // as built
+  int pairCount = 0;        // pairs this collider is in
+  const Transform* parent = nullptr;  // the transform's parent when attachment was resolved
+
+  // Shape, in the collider's frame (its object's pose moved by the scaled centre).
+  ShapeKey key;
+  bool hasShape = false;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  btVector3 halfExtents{0, 0, 0};  // box
+  float radius = 0, halfSegment = 0;  // sphere / capsule (half the distance between the cap centres)
+  int axis = 1;
+  float innerRadius = 0;  // size below which a step's motion needs a sweep
+
+  // Own Bullet object (Static / Attached).
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  ProxyInfo info;
+  uint64_t version = 0;  // transform version of the last pose read
+
+  // As a solid of a body: the collider's frame in the rigid body's object frame and in the body frame.
+  btTransform inObject = btTransform::getIdentity();
+  btTransform inBody = btTransform::getIdentity();
+  int childIndex = -1;  // in the body's compound shape
+
+  // Pose used by the last collision detection, for sweeps.
+  btTransform lastDetect = btTransform::getIdentity();
+  bool hasLastDetect = false;
+};
+
+struct BodyRec {
+  Rigidbody* rb = nullptr;
+  uint32_t serial = 0;
+  bool dead = false;
+  int depth = 0;  // hierarchy depth of the object: poses are written parents first
+
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;  // only with more than one solid collider
+  std::vector<ColliderRec*> solids;           // children of the shape, in index order
+  btTransform com = btTransform::getIdentity();  // body frame in the object frame
+  bool dirty = true;  // rebuild the shape and mass at the next flush
+  bool inWorld = false;
+  ProxyInfo info;
+
+  // Field values as applied to Bullet.
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool kinematic = false, gravity = true;
+  uint8_t freezeBits = 0;
+
+  uint64_t version = 0;  // transform version after our last write or read
+  bool pendingWrite = false;  // a kinematic move whose pose goes to the transform after the step
+  btTransform written = btTransform::getIdentity();  // last pose written to the transform
+  btVector3 preStepVelocity{0, 0, 0};
+  btTransform lastDetect = btTransform::getIdentity();
+  bool hasLastDetect = false;
+};
+
+// A collider pair that touched in the last step.
+struct Pair {
+  ColliderRec* a = nullptr;  // lower serial
+  ColliderRec* b = nullptr;
+  bool trigger = false;
+  uint64_t lastStep = 0;  // step in which it last touched
+};
+
+// One contact or overlap found in a step, before it is matched against the pairs.
+struct Touch {
+  ColliderRec* a = nullptr;
+  ColliderRec* b = nullptr;
+  float minDistance = 0;
+  std::vector<ContactPoint> points;  // seen from a: normals point from b toward a
+};
+
+struct Event {
+  enum Type : uint8_t { Enter, Stay, Exit, CollisionEnter } type = Enter;
+  uint64_t key = 0;
+  Ref<Collider> a, b;
+  Ref<Rigidbody> rbA, rbB;
+  Vec3 velA{0}, velB{0};
+  std::vector<ContactPoint> points;  // seen from a
+};
+
+inline uint64_t pairKey(uint32_t s1, uint32_t s2) {
+  if (s1 > s2) std::swap(s1, s2);
+  return (static_cast<uint64_t>(s1) << 32) | s2;
+}
+
+inline btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 vec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// The whole state of one world's physics.
+struct Impl {
+  explicit Impl(World& w);
+  ~Impl();
+
+  World& world;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  btEmptyShape emptyShape;
+
+  uint32_t collides[32];  // collision matrix
+  std::vector<std::unique_ptr<ColliderRec>> colliders;  // serial order
+  std::vector<std::unique_ptr<BodyRec>> bodies;         // serial order
+  std::vector<BodyRec*> writeOrder;                     // bodies, parents first
+  bool writeOrderDirty = true;
+  bool structureDirty = false;  // something to attach, detach or rebuild
+  size_t deadColliders = 0, deadBodies = 0;
+  uint32_t nextSerial = 1;
+  uint64_t steps = 0;
+  int sweepsLastStep = 0;
+  float lastDt = 0.02f;
+
+  // Own objects moved this step (from the pose of the last step to the new one), for sweeps.
+  struct Move {
+    ColliderRec* r;
+    btTransform from, to;
+  };
+  std::vector<Move> moves;
+  std::vector<BodyRec*> written;  // bodies whose pose went to their transform in this step
+
+  std::unordered_map<uint64_t, Pair> pairs;
+  std::vector<Touch> sweptTouches;  // found by the sweeps of this step
+  bool delivering = false;
+
+  // Life cycle (components call these).
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void addBody(Rigidbody& rb);
+  void removeBody(Rigidbody& rb);
+
+  // Structure: attaches new colliders, rebuilds bodies. Safe to call at any time outside Bullet callbacks.
+  void flush();
+  void compact();
+  void attach(ColliderRec& r);
+  void detach(ColliderRec& r);
+  void rebuildBody(BodyRec& b);
+  void applyBodyFields(BodyRec& b);
+  bool buildShape(ColliderRec& r);
+  ShapeKey currentKey(const ColliderRec& r) const;
+  void addOwnObject(ColliderRec& r);
+  void removeOwnObject(ColliderRec& r);
+  void refreshInfo(ColliderRec& r);
+  void wakeBodiesNear(const btCollisionObject& o);
+  Rigidbody* resolveBody(const Collider& c) const;
+
+  // Poses.
+  btTransform colliderWorld(const Collider& c) const;  // from its transform now
+  btTransform objectWorld(const Transform& t) const;
+  btTransform colliderPose(const ColliderRec& r) const;  // as Bullet has it
+  void syncBeforeStep();
+  void writeBack();
+  void step(float dt);
+
+  // Contacts.
+  void sweep();
+  void sweepShape(ColliderRec& mover, const ProxyInfo& moverInfo, const btCollisionObject* self,
+                  const btTransform& from, const btTransform& to);
+  void gather(std::vector<Event>& out);
+  void deliver(std::vector<Event>& events);
+  void dropPairsOf(ColliderRec& r, bool notify);
+  void sendExit(Collider& a, Collider& b, Rigidbody* rbA, Rigidbody* rbB);
+  ColliderRec* colliderOf(const btCollisionObject* o, int childIndex) const;
+  bool canPair(const ProxyInfo& a, const ProxyInfo& b) const;
+  bool layersCollide(int a, int b) const { return (collides[a] >> b) & 1u; }
+  Vec3 velocityOf(const ColliderRec& r) const;
+
+  // Queries.
+  bool queryAccepts(const ProxyInfo& info, uint32_t mask, bool triggers) const;
+  bool colliderAccepts(const ColliderRec& r, uint32_t mask, bool triggers) const;
+  bool contains(const ColliderRec& r, const btVector3& worldPoint) const;
+  // Refines a ray hit on a box, sphere or capsule to its exact fraction of from..to and normal.
+  bool exactRayHit(const ColliderRec& r, const btVector3& from, const btVector3& to, float& fraction,
+                   btVector3& normal) const;
+  RaycastHit makeHit(const ColliderRec& r, const btVector3& point, const btVector3& normal, float distance) const;
+};
+
+inline const ProxyInfo* infoOf(const btCollisionObject* o) {
+  return o ? static_cast<const ProxyInfo*>(o->getUserPointer()) : nullptr;
+}
+
+}  // namespace sky::physics_detail
