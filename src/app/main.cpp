@@ -4,7 +4,9 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "platform/scene.h"
+#include "platform/device.h"
 #include "platform/scene/data/scene_data.h"
+#include "services/AdHandler.h"
 #include "state/GameConstants.h"
 
 #include <CLI/CLI.hpp>
@@ -42,6 +44,9 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
       ->check(CLI::ExistingDirectory);
   cli.add_option("--script", o.script, "Timed input and actions (JSON, see docs/runner.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", o.dump, "Write the final state to FILE (JSON)");
+  cli.add_option("--consent", o.consent, "Privacy choice before the first scene: starts adverts and analytics")
+      ->check(CLI::IsMember({"yes", "no"}));
+  cli.add_flag("--offline", o.offline, "The device reports no internet connection");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -69,6 +74,9 @@ int run(int argc, char** argv) {
     return sky::app::runCheckData(dir);
   }
   sky::GameConstants::loadAppConfig();
+  if (o.offline) sky::Device::setOnline(false);
+  // As the main menu's privacy panel would, so that a run started in any scene can have adverts.
+  if (o.consent) sky::AdHandler::initializeSDK(*o.consent == "yes");
   if (o.headless) return sky::runner::runHeadless(o);
   return sky::app::runWindowedGame(o);
 }

@@ -19,6 +19,8 @@ struct AppOptions {
   std::string dataRoot;  // scenes, templates, configuration
   std::string script;
   std::string dump;
+  std::optional<std::string> consent;  // --consent yes|no: the privacy choice, made before the first scene
+  bool offline = false;                 // --offline: the device reports no internet connection
 };
 
 // Exit codes.

@@ -75,7 +75,10 @@ struct EnumInfo {
 // What a field holds and how to reach inside it without knowing its C++ type.
 struct FieldType {
   FieldKind kind = FieldKind::Int;
-  const TypeInfo* refType = nullptr;  // ComponentRef: the component type referred to
+  // ComponentRef: the component type referred to. Looked up when first asked for, because two types may
+  // refer to each other (a controller and its loader) while their reflection is being built.
+  const TypeInfo& (*refTypeOf)() = nullptr;
+  const TypeInfo* refType() const { return refTypeOf ? &refTypeOf() : nullptr; }
   std::shared_ptr<const EnumInfo> enumInfo;
   int (*getEnum)(const void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
@@ -236,7 +239,7 @@ FieldType makeFieldType() {
       t.kind = FieldKind::ObjectRef;
     } else {
       t.kind = FieldKind::ComponentRef;
-      t.refType = &U::staticType();
+      t.refTypeOf = &U::staticType;
     }
   } else if constexpr (IsVector<M>::value) {
     using E = typename IsVector<M>::Element;

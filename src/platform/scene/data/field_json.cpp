@@ -232,7 +232,7 @@ void checkValue(const FieldType& type, const Json& v, const std::string& path, c
         RefRequest r;
         r.kind = type.kind == FieldKind::ObjectRef ? RefRequest::Kind::Object : RefRequest::Kind::Component;
         r.path = v.get<std::string>();
-        r.componentType = type.refType;
+        r.componentType = type.refType();
         r.jsonPath = errors.basePath() + path;
         ctx.onRef(r);
       }

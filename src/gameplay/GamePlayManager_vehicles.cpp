@@ -1,0 +1,92 @@
+// Getting into and out of the tank and the helicopter, and the car camera's targets.
+#include "gameplay/GamePlayManager.h"
+
+#include "gameplay/FieldAccess.h"
+#include "state/GameConstants.h"
+
+namespace sky {
+
+void GamePlayManager::reflectVehicles(Reflector<GamePlayManager>& r) {
+  r.bind("enterTank", &GamePlayManager::enterTank);
+  r.bind("exitTank", &GamePlayManager::exitTank);
+  r.bind("enterHeli", &GamePlayManager::enterHeli);
+  r.bind("exitHeli", &GamePlayManager::exitHeli);
+}
+
+namespace {
+void setActive(const Ref<GameObject>& o, bool active) {
+  if (o) o->setActive(active);
+}
+void setActive(GameObject* o, bool active) {
+  if (o) o->setActive(active);
+}
+// The vehicle's player-control switch of the car physics kit.
+void setControllable(const Ref<GameObject>& vehicle, bool on) {
+  if (!vehicle) return;
+  if (bool* flag = fields::findBool(*vehicle, "controllable")) *flag = on;
+}
+}  // namespace
+
+void GamePlayManager::enterTank() {
+  setActive(tankCam, true);
+  setActive(tankCanvas, true);
+  setActive(player, false);
+  setActive(mainCam, false);
+  setActive(playerCanvas, false);
+  setControllable(tank, true);
+  if (player && tank) player->transform().setParent(&tank->transform());
+  if (tank) setActive(fields::objectIn(*tank, "laser"), true);
+  GameConstants::hideSpeedMeter = true;
+  GameConstants::isTank = true;
+  if (tank) setActive(fields::objectIn(*tank, "enterTankBtn"), false);
+}
+
+void GamePlayManager::exitTank() {
+  setActive(tankCam, false);
+  setActive(tankCanvas, false);
+  setActive(player, true);
+  setActive(mainCam, true);
+  setActive(playerCanvas, true);
+  setControllable(tank, false);
+  if (player) player->transform().setParent(nullptr);  // he stays where the tank carried him
+  if (tank) setActive(fields::objectIn(*tank, "laser"), false);
+  GameConstants::hideSpeedMeter = false;
+  GameConstants::isTank = false;
+}
+
+void GamePlayManager::enterHeli() {
+  setActive(heliCam, true);
+  setActive(heliCanvas, true);
+  setActive(player, false);
+  setActive(mainCam, false);
+  setActive(playerCanvas, false);
+  setActive(heli, true);
+  if (heli) {
+    heli->sendMessage("flyHeli");  // take-off follows shortly
+    setActive(fields::objectIn(*heli, "enterHeliBtn"), false);
+  }
+  if (player && heli) player->transform().setParent(&heli->transform());
+  GameConstants::hideSpeedMeter = true;
+  GameConstants::isHeli = true;
+}
+
+void GamePlayManager::exitHeli() {
+  setActive(heliCam, false);
+  setActive(heliCanvas, false);
+  setActive(player, true);
+  setActive(mainCam, true);
+  setActive(playerCanvas, true);
+  if (heli) heli->sendMessage("flyHeli");  // landing follows shortly
+  if (player) player->transform().setParent(nullptr);
+  GameConstants::hideSpeedMeter = false;
+  GameConstants::isHeli = false;
+}
+
+void GamePlayManager::setCarCameraProperties(float dist, float height, float angle) {
+  if (!mainCam) return;
+  if (float* d = fields::findFloat(*mainCam, "newDistance")) *d = dist;
+  if (float* h = fields::findFloat(*mainCam, "newHeight")) *h = height;
+  if (float* a = fields::findFloat(*mainCam, "newAngle")) *a = angle;
+}
+
+}  // namespace sky
