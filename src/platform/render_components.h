@@ -153,11 +153,11 @@ class RenderSettings : public Component {
   SKY_TYPE(RenderSettings, Component)
   Color skyTop{0.32f, 0.55f, 0.88f, 1};
   Color skyHorizon{0.78f, 0.86f, 0.94f, 1};
-  Color ambient{0.42f, 0.45f, 0.52f, 1};
+  Color ambient{0.5f, 0.53f, 0.6f, 1};
   Color fogColor{0.74f, 0.82f, 0.9f, 1};
   float fogStart = 60;
   float fogEnd = 420;
-  float shadowDistance = 90;  // metres from the camera that get shadows
+  float shadowDistance = 70;  // metres from the camera that get shadows
 
   void onEnable() override;
   void onDisable() override;

@@ -1,5 +1,7 @@
 #include "platform/animation/figure_rig.h"
 
+#include "platform/render_components.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -82,6 +84,35 @@ const Color& slotColor(const FigureLook& look, const std::string& slot) {
   return look.suit;
 }
 
+std::string hexColor(const Color& c) {
+  auto byte = [](float v) { return static_cast<int>(math::clamp01(v) * 255.0f + 0.5f); };
+  return fmt::format("#{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b));
+}
+
+// The drawing of a part: a shape on a child object placed and scaled to the part's size (the built-in
+// shapes are a 1 m box, a 1 m sphere and a capsule 1 m across and 2 m tall).
+void addMesh(GameObject& part, const FigurePart& fp) {
+  GameObject* m = part.world().createObject("mesh", &part.transform());
+  m->setLayer(part.layer());
+  m->transform().setLocalPosition(fp.center);
+  auto* r = m->addComponent<MeshRenderer>();
+  switch (fp.shape) {
+    case FigurePart::Shape::Box:
+      r->mesh = "box";
+      m->transform().setLocalScale(fp.size);
+      break;
+    case FigurePart::Shape::Sphere:
+      r->mesh = "sphere";
+      m->transform().setLocalScale(Vec3(fp.size.x));
+      break;
+    case FigurePart::Shape::Capsule:
+      r->mesh = "capsule";
+      m->transform().setLocalScale(Vec3(fp.size.x, fp.size.y * 0.5f, fp.size.x));
+      break;
+  }
+  r->setMaterial(0, hexColor(fp.color));
+}
+
 Transform* findBelow(Transform& root, const std::string& name) {
   for (Transform* c : root.children()) {
     if (c->gameObject().name() == name) return c;
@@ -108,6 +139,7 @@ FigureRig* FigureRig::build(GameObject& owner, const FigureLook& look) {
     fp->center = s.center * k;
     fp->slot = s.slot;
     fp->color = slotColor(look, s.slot);
+    addMesh(*o, *fp);
     made[static_cast<int>(s.joint)] = &o->transform();
   }
   // Eyes, so that the figure's facing shows.
@@ -119,6 +151,7 @@ FigureRig* FigureRig::build(GameObject& owner, const FigureLook& look) {
   ep->size = Vec3(0.16f, 0.045f, 0.04f) * k;
   ep->slot = "eyes";
   ep->color = look.eyes;
+  addMesh(*eyes, *ep);
 
   FigureRig* rig = owner.getComponent<FigureRig>();
   if (!rig) rig = owner.addComponent<FigureRig>();
@@ -127,8 +160,12 @@ FigureRig* FigureRig::build(GameObject& owner, const FigureLook& look) {
 }
 
 void FigureRig::applyLook(const FigureLook& look) {
-  for (FigurePart* p : gameObject().getComponentsInChildren<FigurePart>(true))
-    if (!p->slot.empty()) p->color = slotColor(look, p->slot);
+  for (FigurePart* p : gameObject().getComponentsInChildren<FigurePart>(true)) {
+    if (p->slot.empty()) continue;
+    p->color = slotColor(look, p->slot);
+    if (Transform* m = p->transform().find("mesh"))
+      if (auto* r = m->gameObject().getComponent<MeshRenderer>()) r->setMaterial(0, hexColor(p->color));
+  }
 }
 
 void FigureRig::awake() { findParts(); }

@@ -45,7 +45,7 @@ std::map<std::string, Material>& library() {
     put(mat("glass_tower", {0.42f, 0.58f, 0.7f}, Color::black(), MaterialPattern::Windows));
     put(mat("sandstone", {0.83f, 0.74f, 0.56f}, Color::black(), MaterialPattern::Windows));
     put(mat("roof", {0.36f, 0.36f, 0.38f}));
-    put(mat("road", {0.22f, 0.22f, 0.24f}));
+    put(mat("road", {0.27f, 0.27f, 0.29f}));
     put(mat("road_marking", {0.92f, 0.9f, 0.8f}));
     put(mat("sidewalk", {0.6f, 0.59f, 0.57f}));
     put(mat("grass", {0.33f, 0.55f, 0.25f}));

@@ -89,11 +89,11 @@ std::map<std::string, ModelDef>& models() {
          part("box", {0, 1.22f, 0}, {0.46f, 0.48f, 0.25f}, 0),
          part("box", {-0.3f, 1.14f, 0}, {0.13f, 0.6f, 0.14f}, 0, {0, 0, -6}),
          part("box", {0.3f, 1.14f, 0}, {0.13f, 0.6f, 0.14f}, 0, {0, 0, 6}),
-         part("sphere", {-0.33f, 0.8f, 0}, {0.12f, 0.12f, 0.12f}, 1),
-         part("sphere", {0.33f, 0.8f, 0}, {0.12f, 0.12f, 0.12f}, 1),
+         part("box", {-0.33f, 0.79f, 0}, {0.11f, 0.13f, 0.12f}, 1),
+         part("box", {0.33f, 0.79f, 0}, {0.11f, 0.13f, 0.12f}, 1),
          part("box", {0, 1.5f, 0}, {0.1f, 0.1f, 0.1f}, 1),
          part("sphere", {0, 1.64f, 0}, {0.25f, 0.29f, 0.27f}, 1),
-         part("sphere", {0, 1.71f, -0.02f}, {0.27f, 0.18f, 0.28f}, 3)},
+         part("sphere", {0, 1.7f, -0.035f}, {0.27f, 0.22f, 0.26f}, 3)},
         {"cloth_blue", "skin", "cloth_dark", "hair"});
 
     def("car", carParts(4.2f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f),

@@ -1,0 +1,144 @@
+// Frames per second of the renderer at 1280x720 on whatever GL ES 3 the machine has (Mesa llvmpipe
+// through SDL's offscreen driver when there is no display): a city of 3,000 buildings and 100 figures
+// seen from street level, with the sun's shadows, drawn instanced and then with one draw per object.
+#include "platform/render_components.h"
+#include "platform/scene.h"
+#include "render/gl_context.h"
+#include "render/renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace sky;
+
+struct Setup {
+  render::GLWindow window;
+  std::unique_ptr<render::Renderer> renderer;
+  GLuint fbo = 0, color = 0, depth = 0;
+  std::unique_ptr<World> world;
+  bool ok = false;
+  std::string error;
+};
+
+Setup& setup() {
+  static Setup s = [] {
+    Setup x;
+    if (!render::openGLWindow("bench", 64, 64, true, false, x.window, x.error)) return x;
+    x.renderer = std::make_unique<render::Renderer>();
+    if (!x.renderer->init(x.error)) return x;
+    glGenFramebuffers(1, &x.fbo);
+    glGenRenderbuffers(1, &x.color);
+    glGenRenderbuffers(1, &x.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, x.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1280, 720);
+    glBindRenderbuffer(GL_RENDERBUFFER, x.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1280, 720);
+    glBindFramebuffer(GL_FRAMEBUFFER, x.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, x.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, x.depth);
+
+    Log::setEcho(false);
+    x.world = std::make_unique<World>();
+    World& w = *x.world;
+    uint32_t seed = 12345;
+    auto rnd = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    GameObject* sun = w.createObject("Sun");
+    sun->addComponent<Light>();
+    sun->transform().setEulerAngles({45, -35, 0});
+    GameObject* ground = w.createObject("Ground");
+    auto* g = ground->addComponent<MeshRenderer>();
+    g->mesh = "plane";
+    g->materials = {"road"};
+    g->castShadows = false;
+    ground->transform().setLocalScale({300, 1, 300});
+    // 60 x 50 buildings on a 30 m grid, streets between them.
+    const char* walls[] = {"concrete", "brick", "glass_tower", "sandstone"};
+    for (int i = 0; i < 60; ++i)
+      for (int j = 0; j < 50; ++j) {
+        GameObject* b = w.createObject("Building");
+        auto* r = b->addComponent<MeshRenderer>();
+        r->mesh = "building";
+        r->materials = {walls[(i * 7 + j * 3) % 4]};
+        float h = rnd() < 0.2f ? 40 + rnd() * 50 : 10 + rnd() * 25;
+        b->transform().setPosition({(i - 30) * 30.0f + 15, 0, (j - 5) * 30.0f});
+        b->transform().setLocalScale({16 + rnd() * 6, h, 16 + rnd() * 6});
+      }
+    // 100 figures on the street ahead of the camera.
+    for (int k = 0; k < 100; ++k) {
+      GameObject* f = w.createObject("Figure");
+      auto* r = f->addComponent<SkinnedMeshRenderer>();
+      r->tint = Color(0.5f + rnd() * 0.5f, 0.5f + rnd() * 0.5f, 0.5f + rnd() * 0.5f);
+      f->transform().setPosition({-6 + rnd() * 12, 0, 2 + rnd() * 80});
+      f->transform().setEulerAngles({0, rnd() * 360, 0});
+    }
+    GameObject* cam = w.createObject("Camera");
+    auto* c = cam->addComponent<Camera>();
+    c->farClipPlane = 1000;
+    cam->transform().setPosition({0, 1.7f, -4});
+    cam->transform().setEulerAngles({3, 0, 0});
+    w.step();
+    x.ok = true;
+    return x;
+  }();
+  return s;
+}
+
+double g_fps[2] = {0, 0};
+
+void drawFrames(benchmark::State& state, bool instanced) {
+  Setup& s = setup();
+  if (!s.ok) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  s.renderer->options.instancing = instanced;
+  if (getenv("NOSHADOW")) s.renderer->options.shadows = false;
+  if (getenv("SMAP")) s.renderer->options.shadowMapSize = atoi(getenv("SMAP"));
+  unsigned char px[4];
+  // One frame first so that meshes and batches exist.
+  s.renderer->draw(*s.world, 1280, 720, s.fbo);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  long frames = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    s.renderer->draw(*s.world, 1280, 720, s.fbo);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame to finish
+    ++frames;
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double fps = secs > 0 ? frames / secs : 0;
+  g_fps[instanced ? 0 : 1] = fps;
+  const render::FrameStats& st = s.renderer->stats();
+  state.counters["fps"] = fps;
+  state.counters["draw_calls"] = st.drawCalls;
+  state.counters["triangles"] = static_cast<double>(st.triangles);
+  state.counters["meshes_drawn"] = st.objects;
+  state.counters["shadow_casters"] = st.shadowCasters;
+}
+
+void BM_RenderInstanced(benchmark::State& state) { drawFrames(state, true); }
+void BM_RenderPerObject(benchmark::State& state) { drawFrames(state, false); }
+BENCHMARK(BM_RenderInstanced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RenderPerObject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (setup().ok)
+    std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("render_fps_instanced: %.1f\nrender_fps_per_object: %.1f\n", g_fps[0], g_fps[1]);
+  return 0;
+}

@@ -1,0 +1,261 @@
+// The windowed game loop: SDL events into Input and the UI, one world frame, one drawn frame, the
+// frame-rate cap; plus the developer overlay (F1) and the help panel (H).
+#include "render/app_window.h"
+
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "render/gl_context.h"
+#include "render/renderer.h"
+#include "render/ui_renderer.h"
+#include "render/window_state.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace sky::render {
+namespace {
+
+bool g_running = false;
+
+// How far the right mouse button's look drag turns per pixel ("Mouse X" / "Mouse Y").
+constexpr float kMouseLookPerPixel = 0.1f;
+
+struct LoopState {
+  bool overlay = false;
+  bool help = false;
+  double helpHintUntil = 6;  // seconds of real time the "H: help" hint stays
+  bool rightHeld = false;
+  Vec2 mouseDelta{0, 0};
+  std::map<SDL_FingerID, int> fingers;
+  int nextFinger = 1;
+  std::map<SDL_JoystickID, SDL_GameController*> pads;
+  float frameMs = 0;  // smoothed
+  int drawW = 1280, drawH = 720;
+  float pixelRatio = 1;  // drawable pixels per window coordinate
+};
+
+Vec2 windowPoint(const LoopState& s, int x, int y) { return {x * s.pixelRatio, y * s.pixelRatio}; }
+
+void updateSize(SDL_Window* win, LoopState& s) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(win, &ww, &wh);
+  SDL_GL_GetDrawableSize(win, &s.drawW, &s.drawH);
+  s.pixelRatio = ww > 0 ? static_cast<float>(s.drawW) / ww : 1.0f;
+  UI::setScreenSize(s.drawW, s.drawH);
+}
+
+void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) {
+  switch (e.type) {
+    case SDL_QUIT: quit = true; break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize(win, s);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // Nothing pauses by itself, but nothing stays held and the sound goes quiet.
+        Audio::setMuted(true);
+        Input::releaseAllKeys();
+        Input::releaseAll(Input::Source::Mouse);
+        UI::cancelPointers();
+        s.rightHeld = false;
+      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Audio::setMuted(false);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      bool down = e.type == SDL_KEYDOWN;
+      SDL_Scancode sc = e.key.keysym.scancode;
+      if (down && sc == SDL_SCANCODE_F1) s.overlay = !s.overlay;
+      if (down && sc == SDL_SCANCODE_H) {
+        s.help = !s.help;
+        s.helpHintUntil = 0;
+      }
+      const char* name = SDL_GetScancodeName(sc);
+      if (name && *name) Input::setKey(name, down);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      Vec2 p = windowPoint(s, e.button.x, e.button.y);
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        if (down) UI::pointerDown(UI::kMouse, p);
+        else UI::pointerUp(UI::kMouse, p);
+      } else if (e.button.button == SDL_BUTTON_RIGHT) {
+        s.rightHeld = down;
+        Input::setButton(Input::Source::Mouse, "Pointer", down);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      UI::pointerMove(UI::kMouse, windowPoint(s, e.motion.x, e.motion.y));
+      if (s.rightHeld) s.mouseDelta += Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      Vec2 p(e.tfinger.x * s.drawW, e.tfinger.y * s.drawH);
+      if (e.type == SDL_FINGERDOWN) {
+        int id = s.nextFinger++;
+        s.fingers[e.tfinger.fingerId] = id;
+        UI::pointerDown(id, p);
+      } else {
+        auto it = s.fingers.find(e.tfinger.fingerId);
+        if (it == s.fingers.end()) break;
+        if (e.type == SDL_FINGERMOTION) {
+          UI::pointerMove(it->second, p);
+        } else {
+          UI::pointerUp(it->second, p);
+          s.fingers.erase(it);
+        }
+      }
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        s.pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = s.pads.find(e.cdevice.which); it != s.pads.end()) {
+        SDL_GameControllerClose(it->second);
+        s.pads.erase(it);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+        Input::setKey(std::string("Pad ") + n, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis)))
+        Input::setRawAxis(std::string("Pad ") + n, e.caxis.value / 32767.0f);
+      break;
+    default: break;
+  }
+}
+
+void drawOverlay(UIRenderer& ui, World& w, const Renderer& r, const LoopState& s, int width, int height) {
+  float k = static_cast<float>(height) / 720.0f;
+  if (s.overlay) {
+    const FrameStats& st = r.stats();
+    std::string lines = fmt::format(
+        "frame {:.1f} ms ({:.0f} fps)\ndraw calls {}\ntriangles {}\nmeshes drawn {} (culled {})\nobjects {}\ntime scale {:.2f}",
+        s.frameMs, s.frameMs > 0 ? 1000.0f / s.frameMs : 0.0f, st.drawCalls, st.triangles, st.objects, st.culled,
+        w.objects().size(), Time::timeScale());
+    Rect box{{10 * k, height - 190 * k}, {330 * k, height - 10 * k}};
+    ui.rect(box, Color(0, 0, 0, 0.6f), 8 * k);
+    ui.text(lines, {{box.min.x + 12 * k, box.min.y}, {box.max.x, box.max.y - 10 * k}}, 19 * k, Color(0.8f, 1, 0.8f, 1),
+            TextAlign::UpperLeft, false, false);
+  }
+  if (s.help) {
+    std::string t = "Keys\n";
+    for (const std::string& line : UI::shownControlKeys(w)) t += line + "\n";
+    for (const Input::Binding& b : Input::bindings()) t += b.key + ": " + b.button + "\n";
+    t += "Left mouse: touch\nRight mouse drag: look (Mouse X / Mouse Y)\nController: sticks and buttons\n";
+    t += "F1: developer overlay\nH: close this help";
+    Vec2 size = ui.measure(t, 22 * k);
+    Rect box{{width * 0.5f - size.x * 0.5f - 24 * k, height * 0.5f - size.y * 0.5f - 20 * k},
+             {width * 0.5f + size.x * 0.5f + 24 * k, height * 0.5f + size.y * 0.5f + 20 * k}};
+    ui.rect(box, Color(0.05f, 0.07f, 0.12f, 0.88f), 14 * k);
+    ui.text(t, {{box.min.x + 24 * k, box.min.y}, {box.max.x, box.max.y - 20 * k}}, 22 * k, Color::white(),
+            TextAlign::UpperLeft, false, false);
+  } else if (s.helpHintUntil > 0) {
+    ui.text("H: help   F1: overlay", {{0, 8 * k}, {width - 12 * k, 40 * k}}, 18 * k, Color(1, 1, 1, 0.85f),
+            TextAlign::LowerRight, false, false, true);
+  }
+}
+
+}  // namespace
+
+bool windowRunning() { return g_running; }
+
+int runWindowed(World& world, const WindowOptions& options) {
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "skylash: cannot start SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  GLWindow win;
+  std::string error;
+  if (!openGLWindow(options.title, options.width, options.height, false, options.fullscreen, win, error)) {
+    std::fprintf(stderr, "skylash: %s\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);  // the loop caps the frame rate itself
+  auto rendererOwner = std::make_unique<Renderer>();
+  Renderer& renderer = *rendererOwner;
+  if (!renderer.init(error)) {
+    std::fprintf(stderr, "skylash: %s\n", error.c_str());
+    closeGLWindow(win);
+    SDL_Quit();
+    return 1;
+  }
+  AudioClips::synthesiseAll();
+  Audio::openDevice();
+
+  LoopState s;
+  updateSize(win.window, s);
+  detail::setWindowRenderer(&renderer);
+  g_running = true;
+  Application::clearQuit();
+
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  const double start = now();
+  double last = start;
+  bool quit = false;
+  while (!quit && !Application::quitRequested()) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e, win.window, s, quit);
+    Input::setAxis(Input::Source::Mouse, "Mouse X", s.mouseDelta.x * kMouseLookPerPixel);
+    Input::setAxis(Input::Source::Mouse, "Mouse Y", s.mouseDelta.y * kMouseLookPerPixel);
+    s.mouseDelta = {0, 0};
+
+    double t = now();
+    float dt = static_cast<float>(t - last);
+    last = t;
+    s.frameMs = s.frameMs * 0.9f + dt * 1000.0f * 0.1f;
+    world.runFrame(dt);
+
+    renderer.draw(world, s.drawW, s.drawH, 0);
+    UIRenderer& ui = renderer.ui();
+    ui.begin(s.drawW, s.drawH);
+    if (s.helpHintUntil > 0 && t - start > s.helpHintUntil) s.helpHintUntil = 0;
+    drawOverlay(ui, world, renderer, s, s.drawW, s.drawH);
+    ui.end();
+    SDL_GL_SwapWindow(win.window);
+
+    if (options.quitAfterSeconds > 0 && now() - start >= options.quitAfterSeconds) break;
+    int fps = Application::targetFrameRate();
+    if (fps > 0) {
+      double due = t + 1.0 / fps;
+      double wait = due - now();
+      if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+      while (now() < due) {
+      }
+    }
+  }
+  world.applicationQuit();
+  g_running = false;
+  detail::setWindowRenderer(nullptr);
+  Audio::closeDevice();
+  for (auto& [id, pad] : s.pads) SDL_GameControllerClose(pad);
+  UI::cancelPointers();
+  Input::releaseAllKeys();
+  rendererOwner.reset();  // its GL objects go while the context is still there
+  closeGLWindow(win);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace sky::render

@@ -1,0 +1,845 @@
+// The world renderer. Sections: shaders; meshes on the GPU; batching and culling; the shadow map; the
+// passes of a frame (sky, meshes, lines, particles, UI).
+#include "render/renderer.h"
+
+#include "platform/render_components.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "render/mesh_builder.h"
+#include "render/ui_renderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace sky::render {
+namespace {
+
+// ---- Shaders ------------------------------------------------------------------------------------------
+
+const char* kLitVS = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in float a_slot;
+layout(location = 3) in vec4 i_m0;
+layout(location = 4) in vec4 i_m1;
+layout(location = 5) in vec4 i_m2;
+layout(location = 6) in vec4 i_m3;
+layout(location = 7) in vec4 i_tint;
+uniform mat4 u_viewProj;
+uniform mat4 u_lightViewProj;
+out vec3 v_world;
+out vec3 v_normal;
+flat out int v_slot;
+out vec4 v_tint;
+out vec3 v_shadow;
+void main() {
+  mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
+  vec4 w = m * vec4(a_pos, 1.0);
+  mat3 m3 = mat3(m);
+  // Normals through the inverse scale, so that stretched boxes keep square edges lit right.
+  vec3 s2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
+  vec3 n = normalize(m3 * (a_normal / max(s2, vec3(1e-8))));
+  v_world = w.xyz;
+  v_normal = n;
+  v_slot = int(a_slot + 0.5);
+  v_tint = i_tint;
+  vec4 ls = u_lightViewProj * vec4(w.xyz + n * 0.06, 1.0);
+  v_shadow = ls.xyz / ls.w * 0.5 + 0.5;
+  gl_Position = u_viewProj * w;
+}
+)";
+
+const char* kLitFS = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 v_world;
+in vec3 v_normal;
+flat in int v_slot;
+in vec4 v_tint;
+in vec3 v_shadow;
+uniform vec4 u_color[8];
+uniform vec4 u_emissive[8];  // w: 1 for unlit
+uniform float u_pattern[8];
+uniform vec3 u_sunDir;       // towards the sun
+uniform vec3 u_sunColor;
+uniform vec3 u_skyAmbient;
+uniform vec3 u_groundAmbient;
+uniform vec3 u_camPos;
+uniform vec3 u_fogColor;
+uniform vec2 u_fog;
+uniform sampler2DShadow u_shadowMap;
+uniform float u_shadowOn;
+uniform vec4 u_plPos[4];     // w: range
+uniform vec4 u_plColor[4];
+uniform int u_plCount;
+out vec4 o_color;
+
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+
+float shadowAt() {
+  if (u_shadowOn < 0.5) return 1.0;
+  if (v_shadow.x < 0.0 || v_shadow.y < 0.0 || v_shadow.x > 1.0 || v_shadow.y > 1.0 || v_shadow.z > 1.0)
+    return 1.0;
+  // One comparison tap; linear filtering of the depth texture gives a 2x2 soft edge.
+  return texture(u_shadowMap, v_shadow);
+}
+
+void main() {
+  int slot = clamp(v_slot, 0, 7);
+  vec3 base = u_color[slot].rgb * v_tint.rgb;
+  vec4 em = u_emissive[slot];
+  vec3 n = normalize(v_normal);
+  if (u_pattern[slot] > 0.5) {
+    if (abs(n.y) < 0.5) {
+      // Rows of windows: 3.2 m floors, 2.6 m bays, along the wall's own horizontal direction.
+      vec2 t = normalize(vec2(-n.z, n.x));
+      float u = dot(v_world.xz, t) / 2.6;
+      float fl = v_world.y / 3.2;
+      vec2 cell = vec2(floor(u), floor(fl));
+      vec2 f = vec2(fract(u), fract(fl));
+      if (f.x > 0.18 && f.x < 0.82 && f.y > 0.3 && f.y < 0.82 && v_world.y > 2.0) {
+        float h = hash(cell + floor(v_world.xz * 0.013) * 17.0);
+        base = mix(vec3(0.13, 0.18, 0.25), vec3(0.52, 0.63, 0.74), 0.25 + 0.35 * h) * mix(vec3(1.0), v_tint.rgb, 0.3);
+        if (h > 0.94) em.rgb += vec3(0.32, 0.27, 0.15);
+      }
+    } else if (n.y > 0.5) {
+      base *= 0.6;  // roofs
+    }
+  }
+  vec3 color;
+  if (em.w > 0.5) {
+    color = base + em.rgb;
+  } else {
+    float ndl = max(dot(n, u_sunDir), 0.0);
+    float sh = ndl > 0.0 ? shadowAt() : 0.0;
+    vec3 light = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5) + u_sunColor * (ndl * sh);
+    for (int i = 0; i < u_plCount; ++i) {
+      vec3 d = u_plPos[i].xyz - v_world;
+      float dist = max(length(d), 1e-3);
+      float att = clamp(1.0 - dist / u_plPos[i].w, 0.0, 1.0);
+      light += u_plColor[i].rgb * (att * att * max(dot(n, d / dist), 0.0));
+    }
+    color = base * light + em.rgb;
+  }
+  float dist = length(v_world - u_camPos);
+  float fog = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
+  o_color = vec4(mix(color, u_fogColor, fog), 1.0);
+}
+)";
+
+const char* kDepthVS = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 3) in vec4 i_m0;
+layout(location = 4) in vec4 i_m1;
+layout(location = 5) in vec4 i_m2;
+layout(location = 6) in vec4 i_m3;
+uniform mat4 u_lightViewProj;
+void main() { gl_Position = u_lightViewProj * (mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0)); }
+)";
+
+const char* kDepthFS = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* kSkyVS = R"(#version 300 es
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where no mesh is
+}
+)";
+
+const char* kSkyFS = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_invViewProj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_fogColor;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+out vec4 o_color;
+void main() {
+  vec4 a = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(a.xyz / a.w);
+  float e = dir.y;
+  vec3 c = e >= 0.0 ? mix(u_horizon, u_top, pow(e, 0.55)) : mix(u_horizon, u_fogColor * 0.85, min(-e * 5.0, 1.0));
+  c = mix(u_fogColor, c, smoothstep(-0.02, 0.12, e) * 0.7 + 0.3);
+  float s = max(dot(dir, u_sunDir), 0.0);
+  c += u_sunColor * (pow(s, 900.0) * 1.5 + pow(s, 14.0) * 0.18);
+  o_color = vec4(c, 1.0);
+}
+)";
+
+// Lines and particles: a colour per vertex, soft round sprites, fog.
+const char* kFxVS = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_viewProj;
+out vec4 v_color;
+out vec2 v_uv;
+out vec3 v_world;
+void main() {
+  v_color = a_color;
+  v_uv = a_uv;
+  v_world = a_pos;
+  gl_Position = u_viewProj * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kFxFS = R"(#version 300 es
+precision highp float;
+in vec4 v_color;
+in vec2 v_uv;
+in vec3 v_world;
+uniform float u_round;
+uniform float u_additive;
+uniform vec3 u_camPos;
+uniform vec3 u_fogColor;
+uniform vec2 u_fog;
+out vec4 o_color;
+void main() {
+  vec4 c = v_color;
+  if (u_round > 0.5) {
+    float d = length(v_uv * 2.0 - 1.0);
+    c.a *= smoothstep(1.0, 0.15, d);
+  }
+  float fog = clamp((length(v_world - u_camPos) - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
+  if (u_additive > 0.5) c.rgb *= (1.0 - fog);
+  else c.rgb = mix(c.rgb, u_fogColor, fog);
+  if (c.a < 0.003) discard;
+  o_color = c;
+}
+)";
+
+constexpr int kInstanceFloats = 20;  // model matrix (16) and tint (4)
+constexpr int kMaxSlots = 8;
+
+// ---- Meshes and batches -------------------------------------------------------------------------------
+
+struct MeshGL {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  long long triangles = 0;
+  uint64_t modelsVersion = 0;
+};
+
+struct Batch {
+  std::string meshKey;
+  MeshGL* mesh = nullptr;
+  Material mats[kMaxSlots];
+  std::vector<float> instances;  // visible this frame, nearest first
+  std::vector<float> casters;    // casting into the shadow map this frame
+  std::vector<std::pair<float, const MeshRenderer*>> visible;
+  float nearest = 0;
+  size_t firstInstance = 0, firstCaster = 0;  // offsets in the frame's instance buffer, in instances
+};
+
+struct RendererCache {
+  std::string mesh;
+  std::vector<std::string> materials;
+  bool smooth = false;
+  int batch = -1;
+};
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+std::array<Plane, 6> frustumPlanes(const Mat4& vp) {
+  Mat4 t = glm::transpose(vp);  // rows of vp
+  Vec4 r0 = t[0], r1 = t[1], r2 = t[2], r3 = t[3];
+  Vec4 raw[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  std::array<Plane, 6> out;
+  for (int i = 0; i < 6; ++i) {
+    Vec3 n(raw[i]);
+    float len = glm::length(n);
+    out[i] = {n / len, raw[i].w / len};
+  }
+  return out;
+}
+
+bool boxVisible(const std::array<Plane, 6>& planes, const Bounds& b) {
+  for (const Plane& p : planes) {
+    float r = std::fabs(p.n.x) * b.extents.x + std::fabs(p.n.y) * b.extents.y + std::fabs(p.n.z) * b.extents.z;
+    if (glm::dot(p.n, b.center) + p.d < -r) return false;
+  }
+  return true;
+}
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+void pushQuad(std::vector<float>& v, const Vec3 p[4], const Color& c) {
+  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  static const int order[6] = {0, 1, 2, 0, 2, 3};
+  for (int i : order) {
+    v.insert(v.end(), {p[i].x, p[i].y, p[i].z, c.r, c.g, c.b, c.a, uv[i][0], uv[i][1]});
+  }
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  GLuint lit = 0, depth = 0, sky = 0, fx = 0;
+  GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0;
+  GLuint shadowTex = 0, shadowFbo = 0;
+  int shadowSize = 0;
+  std::map<std::string, MeshGL> meshes;
+  std::vector<Batch> batches;
+  std::unordered_map<std::string, int> batchIndex;
+  std::unordered_map<const MeshRenderer*, RendererCache> cache;
+  const World* cacheWorld = nullptr;
+  std::vector<float> frameInstances;
+  std::vector<int> drawOrder;
+  std::vector<float> fxVerts;
+  UIRenderer ui;
+  FrameStats stats;
+  RenderSettings fallbackEnv;  // never attached to an object: the default look
+
+  struct LitUniforms {
+    GLint viewProj, lightViewProj, color, emissive, pattern, sunDir, sunColor, skyAmbient, groundAmbient, camPos,
+        fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount;
+  } u{};
+
+  MeshGL& mesh(const std::string& key, const std::string& name, bool smooth) {
+    MeshGL& m = meshes[key];
+    if (m.vao && m.modelsVersion == Models::version()) return m;
+    MeshData data = buildMesh(name, smooth);
+    if (!m.vao) {
+      glGenVertexArrays(1, &m.vao);
+      glGenBuffers(1, &m.vbo);
+      glGenBuffers(1, &m.ibo);
+    }
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    m.triangles = static_cast<long long>(data.triangleCount());
+    m.modelsVersion = Models::version();
+    return m;
+  }
+
+  int batchFor(const MeshRenderer& r) {
+    std::string key = r.mesh + (r.smoothShading ? "~" : "");
+    std::string full = key;
+    for (const std::string& m : r.materials) full += "|" + m;
+    auto it = batchIndex.find(full);
+    if (it != batchIndex.end()) return it->second;
+    Batch b;
+    b.meshKey = key;
+    const auto& defaults = Models::defaultMaterials(r.mesh);
+    for (int s = 0; s < kMaxSlots; ++s) {
+      std::string ref = r.material(s);
+      if (ref.empty()) ref = s < static_cast<int>(defaults.size()) ? defaults[s] : "default";
+      b.mats[s] = Materials::resolve(ref);
+    }
+    batches.push_back(std::move(b));
+    int idx = static_cast<int>(batches.size()) - 1;
+    batchIndex[full] = idx;
+    return idx;
+  }
+
+  void bindInstances(size_t first) {
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int i = 0; i < 5; ++i) {
+      GLuint loc = 3 + i;
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>((first * kInstanceFloats + i * 4) * sizeof(float)));
+      glVertexAttribDivisor(loc, 1);
+    }
+  }
+
+  // Draws `count` instances from `data` (one draw, or one per object).
+  void drawInstances(MeshGL& m, size_t first, size_t count, const float* data, bool instancing) {
+    glBindVertexArray(m.vao);
+    if (instancing) {
+      bindInstances(first);
+      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+      ++stats.drawCalls;
+    } else {
+      for (int i = 0; i < 5; ++i) glDisableVertexAttribArray(3 + i);
+      for (size_t k = 0; k < count; ++k) {
+        const float* inst = data + k * kInstanceFloats;
+        for (int i = 0; i < 5; ++i) glVertexAttrib4fv(3 + i, inst + i * 4);
+        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+      }
+    }
+    stats.triangles += m.triangles * static_cast<long long>(count);
+    glBindVertexArray(0);
+  }
+
+  void ensureShadowMap(int size) {
+    if (shadowTex && shadowSize == size) return;
+    if (!shadowTex) {
+      glGenTextures(1, &shadowTex);
+      glGenFramebuffers(1, &shadowFbo);
+    }
+    shadowSize = size;
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void drawFrame(World& w, int width, int height, GLuint fbo, const RenderOptions& opt);
+  void drawEffects(World& w, const Mat4& viewProj, const Vec3& camPos, const Vec3& camFwd, const Vec3& camRight,
+                   const Vec3& camUp, const RenderSettings& env);
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+  Impl& m = *impl_;
+  for (auto& [k, mesh] : m.meshes) {
+    glDeleteVertexArrays(1, &mesh.vao);
+    glDeleteBuffers(1, &mesh.vbo);
+    glDeleteBuffers(1, &mesh.ibo);
+  }
+  GLuint bufs[2] = {m.instanceVbo, m.fxVbo};
+  glDeleteBuffers(2, bufs);
+  GLuint vaos[2] = {m.fxVao, m.skyVao};
+  glDeleteVertexArrays(2, vaos);
+  if (m.shadowTex) glDeleteTextures(1, &m.shadowTex);
+  if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
+  for (GLuint p : {m.lit, m.depth, m.sky, m.fx})
+    if (p) glDeleteProgram(p);
+}
+
+UIRenderer& Renderer::ui() { return impl_->ui; }
+const FrameStats& Renderer::stats() const { return impl_->stats; }
+
+bool Renderer::init(std::string& error) {
+  Impl& m = *impl_;
+  std::string e;
+  if (!(m.lit = buildProgram(kLitVS, kLitFS, e))) return error = "lit shader: " + e, false;
+  if (!(m.depth = buildProgram(kDepthVS, kDepthFS, e))) return error = "depth shader: " + e, false;
+  if (!(m.sky = buildProgram(kSkyVS, kSkyFS, e))) return error = "sky shader: " + e, false;
+  if (!(m.fx = buildProgram(kFxVS, kFxFS, e))) return error = "effects shader: " + e, false;
+  GLuint p = m.lit;
+  m.u = {uniform(p, "u_viewProj"),    uniform(p, "u_lightViewProj"), uniform(p, "u_color"),
+         uniform(p, "u_emissive"),    uniform(p, "u_pattern"),       uniform(p, "u_sunDir"),
+         uniform(p, "u_sunColor"),    uniform(p, "u_skyAmbient"),    uniform(p, "u_groundAmbient"),
+         uniform(p, "u_camPos"),      uniform(p, "u_fogColor"),      uniform(p, "u_fog"),
+         uniform(p, "u_shadowMap"),   uniform(p, "u_shadowOn"),      uniform(p, "u_plPos"),
+         uniform(p, "u_plColor"),     uniform(p, "u_plCount")};
+  glGenBuffers(1, &m.instanceVbo);
+  glGenBuffers(1, &m.fxVbo);
+  glGenVertexArrays(1, &m.fxVao);
+  glGenVertexArrays(1, &m.skyVao);
+  glBindVertexArray(m.fxVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.fxVbo);
+  const GLsizei stride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
+  glBindVertexArray(0);
+  if (!m.ui.init(e)) return error = "UI: " + e, false;
+  return true;
+}
+
+void Renderer::draw(World& world, int width, int height, GLuint fbo) {
+  impl_->drawFrame(world, width, height, fbo, options);
+}
+
+void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, const RenderOptions& opt) {
+  stats = FrameStats{};
+  if (cacheWorld != &w) {  // another world: pointers in the cache may name other objects now
+    cache.clear();
+    cacheWorld = &w;
+  }
+  RenderRegistry& reg = w.system<RenderRegistry>();
+  const RenderSettings& env = !reg.settings.empty() ? *reg.settings.front() : fallbackEnv;
+
+  Camera* cam = Camera::main(w);
+  const float aspect = static_cast<float>(width) / std::max(1, height);
+  Mat4 view(1), proj(1);
+  Vec3 camPos(0, 2, -10), camFwd(0, 0, 1), camRight(1, 0, 0), camUp(0, 1, 0);
+  float fovY = 60 * math::kDeg2Rad;
+  if (cam) {
+    view = cam->viewMatrix();
+    proj = cam->projectionMatrix(aspect);
+    camPos = cam->transform().position();
+    camFwd = cam->transform().forward();
+    camRight = cam->transform().right();
+    camUp = cam->transform().up();
+    fovY = math::clamp(cam->fieldOfView, 1.0f, 179.0f) * math::kDeg2Rad;
+  } else {
+    view = glm::lookAtLH(camPos, camPos + camFwd, Vec3(0, 1, 0));
+    proj = glm::perspectiveLH_NO(fovY, aspect, 0.3f, 1000.0f);
+  }
+  const Mat4 viewProj = proj * view;
+  const auto planes = frustumPlanes(viewProj);
+
+  // The sun: the first directional light, else a default from above and to the side.
+  Vec3 sunTravel = math::normalize(Vec3(-0.45f, -1.0f, 0.35f));
+  Vec3 sunColor(1.0f, 0.96f, 0.88f);
+  bool sunShadows = true;
+  std::vector<const Light*> points;
+  bool haveSun = false;
+  for (const Light* l : reg.lights) {
+    if (l->lightType == LightType::Directional && !haveSun) {
+      haveSun = true;
+      sunTravel = l->transform().forward();
+      sunColor = rgb(l->color) * l->intensity;
+      sunShadows = l->shadows;
+    } else if (l->lightType == LightType::Point) {
+      points.push_back(l);
+    }
+  }
+  std::sort(points.begin(), points.end(), [&](const Light* a, const Light* b) {
+    return math::distance(a->transform().position(), camPos) < math::distance(b->transform().position(), camPos);
+  });
+  if (points.size() > 4) points.resize(4);
+
+  // Shadow volume: an orthographic box around the near part of the view, snapped to whole texels so
+  // that shadows do not shimmer as the camera moves.
+  const bool shadows = opt.shadows && sunShadows && env.shadowDistance > 0;
+  Mat4 lightVP(1);
+  std::array<Plane, 6> lightPlanes{};
+  if (shadows) {
+    float D = std::max(5.0f, env.shadowDistance);
+    float hh = D * std::tan(fovY * 0.5f), hw = hh * aspect;
+    float R = std::sqrt(D * D * 0.25f + hw * hw + hh * hh);
+    Vec3 c = camPos + camFwd * (D * 0.5f);
+    float back = R + 250;
+    Vec3 up = std::fabs(sunTravel.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    Mat4 lv = glm::lookAtLH(c - sunTravel * back, c, up);
+    Mat4 lp = glm::orthoLH_NO(-R, R, -R, R, 0.0f, back + R);
+    Mat4 vp = lp * lv;
+    Vec4 o = vp * Vec4(0, 0, 0, 1);
+    float half = static_cast<float>(opt.shadowMapSize) * 0.5f;
+    Vec2 snapped = glm::round(Vec2(o) * half) / half;
+    lp[3][0] += snapped.x - o.x;
+    lp[3][1] += snapped.y - o.y;
+    lightVP = lp * lv;
+    lightPlanes = frustumPlanes(lightVP);
+  }
+
+  // Gather: every mesh into its batch if the camera sees it, and into the casters if it shadows the view.
+  for (Batch& b : batches) {
+    b.instances.clear();
+    b.casters.clear();
+    b.visible.clear();
+  }
+  for (MeshRenderer* r : reg.meshes) {
+    RendererCache& c = cache[r];
+    if (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials || c.smooth != r->smoothShading) {
+      c.mesh = r->mesh;
+      c.materials = r->materials;
+      c.smooth = r->smoothShading;
+      c.batch = batchFor(*r);
+    }
+    Bounds wb = r->worldBounds();
+    bool seen = boxVisible(planes, wb);
+    bool casts = shadows && r->castShadows && boxVisible(lightPlanes, wb);
+    if (!seen && !casts) {
+      ++stats.culled;
+      continue;
+    }
+    const Mat4& m = r->transform().localToWorldMatrix();
+    Batch& b = batches[c.batch];
+    const float* mp = glm::value_ptr(m);
+    if (seen) {
+      b.visible.emplace_back(math::sqrLength(wb.center - camPos), r);
+      ++stats.objects;
+    } else {
+      ++stats.culled;
+    }
+    if (casts) {
+      b.casters.insert(b.casters.end(), mp, mp + 16);
+      b.casters.insert(b.casters.end(), {1, 1, 1, 1});
+      ++stats.shadowCasters;
+    }
+  }
+  // Drop the cache entries of renderers that are gone (now and then, when it has grown).
+  if (cache.size() > reg.meshes.size() * 2 + 256) {
+    std::unordered_map<const MeshRenderer*, RendererCache> keep;
+    for (MeshRenderer* r : reg.meshes)
+      if (auto it = cache.find(r); it != cache.end()) keep.emplace(r, std::move(it->second));
+    cache = std::move(keep);
+  }
+
+  // Nearest first, inside each batch and between batches, so that the depth test rejects what is
+  // hidden before it is shaded.
+  drawOrder.clear();
+  for (size_t i = 0; i < batches.size(); ++i) {
+    Batch& b = batches[i];
+    if (b.visible.empty()) continue;
+    std::sort(b.visible.begin(), b.visible.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    b.nearest = b.visible.front().first;
+    for (const auto& [d, r] : b.visible) {
+      const float* mp = glm::value_ptr(r->transform().localToWorldMatrix());
+      b.instances.insert(b.instances.end(), mp, mp + 16);
+      b.instances.insert(b.instances.end(), {r->tint.r, r->tint.g, r->tint.b, r->tint.a});
+    }
+    drawOrder.push_back(static_cast<int>(i));
+  }
+  std::sort(drawOrder.begin(), drawOrder.end(),
+            [&](int x, int y) { return batches[x].nearest < batches[y].nearest; });
+
+  // One instance buffer for the frame: the visible instances, then the casters.
+  frameInstances.clear();
+  for (Batch& b : batches) {
+    b.firstInstance = frameInstances.size() / kInstanceFloats;
+    frameInstances.insert(frameInstances.end(), b.instances.begin(), b.instances.end());
+  }
+  for (Batch& b : batches) {
+    b.firstCaster = frameInstances.size() / kInstanceFloats;
+    frameInstances.insert(frameInstances.end(), b.casters.begin(), b.casters.end());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frameInstances.size() * sizeof(float)),
+               frameInstances.empty() ? nullptr : frameInstances.data(), GL_STREAM_DRAW);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // our triangles wind outward in a left-handed frame: clockwise on screen
+  glDisable(GL_BLEND);
+
+  // Shadow pass.
+  if (shadows) {
+    ensureShadowMap(opt.shadowMapSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(depth);
+    glUniformMatrix4fv(uniform(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    for (Batch& b : batches) {
+      if (b.casters.empty()) continue;
+      if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
+        size_t sep = b.meshKey.find('~');
+        b.mesh = &mesh(b.meshKey, b.meshKey.substr(0, sep), sep != std::string::npos);
+      }
+      drawInstances(*b.mesh, b.firstCaster, b.casters.size() / kInstanceFloats, b.casters.data(), opt.instancing);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Meshes.
+  glUseProgram(lit);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
+  Vec3 toSun = -sunTravel;
+  glUniform3fv(u.sunDir, 1, &toSun[0]);
+  glUniform3fv(u.sunColor, 1, &sunColor[0]);
+  Vec3 amb = rgb(env.ambient);
+  Vec3 ground = amb * Vec3(0.62f, 0.58f, 0.55f);
+  glUniform3fv(u.skyAmbient, 1, &amb[0]);
+  glUniform3fv(u.groundAmbient, 1, &ground[0]);
+  glUniform3fv(u.camPos, 1, &camPos[0]);
+  glUniform3fv(u.fogColor, 1, &rgb(env.fogColor)[0]);
+  glUniform2f(u.fog, env.fogStart, env.fogEnd);
+  glUniform1f(u.shadowOn, shadows ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
+  glUniform1i(u.shadowMap, 0);
+  {
+    Vec4 pos[4]{}, col[4]{};
+    for (size_t i = 0; i < points.size(); ++i) {
+      pos[i] = Vec4(points[i]->transform().position(), std::max(0.1f, points[i]->range));
+      col[i] = Vec4(rgb(points[i]->color) * points[i]->intensity, 1);
+    }
+    glUniform4fv(u.plPos, 4, &pos[0][0]);
+    glUniform4fv(u.plColor, 4, &col[0][0]);
+    glUniform1i(u.plCount, static_cast<int>(points.size()));
+  }
+  for (int bi : drawOrder) {
+    Batch& b = batches[bi];
+    if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
+      size_t sep = b.meshKey.find('~');
+      b.mesh = &mesh(b.meshKey, b.meshKey.substr(0, sep), sep != std::string::npos);
+    }
+    Vec4 colors[kMaxSlots], emissive[kMaxSlots];
+    float pattern[kMaxSlots];
+    for (int s = 0; s < kMaxSlots; ++s) {
+      const Material& mt = b.mats[s];
+      colors[s] = Vec4(mt.color.r, mt.color.g, mt.color.b, mt.color.a);
+      emissive[s] = Vec4(mt.emissive.r, mt.emissive.g, mt.emissive.b, mt.unlit ? 1.0f : 0.0f);
+      pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
+    }
+    glUniform4fv(u.color, kMaxSlots, &colors[0][0]);
+    glUniform4fv(u.emissive, kMaxSlots, &emissive[0][0]);
+    glUniform1fv(u.pattern, kMaxSlots, pattern);
+    drawInstances(*b.mesh, b.firstInstance, b.instances.size() / kInstanceFloats, b.instances.data(),
+                  opt.instancing);
+  }
+  // Leave the instance attributes as plain arrays for whoever binds these VAOs next.
+  for (int i = 0; i < 5; ++i) glVertexAttribDivisor(3 + i, 0);
+
+  // Sky.
+  {
+    Mat4 rotView = view;
+    rotView[3] = Vec4(0, 0, 0, 1);
+    Mat4 inv = glm::inverse(proj * rotView);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky);
+    glUniformMatrix4fv(uniform(sky, "u_invViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(uniform(sky, "u_top"), 1, &rgb(env.skyTop)[0]);
+    glUniform3fv(uniform(sky, "u_horizon"), 1, &rgb(env.skyHorizon)[0]);
+    glUniform3fv(uniform(sky, "u_fogColor"), 1, &rgb(env.fogColor)[0]);
+    Vec3 toSun = -sunTravel;
+    glUniform3fv(uniform(sky, "u_sunDir"), 1, &toSun[0]);
+    glUniform3fv(uniform(sky, "u_sunColor"), 1, &sunColor[0]);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+  }
+
+
+  drawEffects(w, viewProj, camPos, camFwd, camRight, camUp, env);
+
+  // UI on top.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  if (opt.drawUI) {
+    Vec2 saved = UI::screenSize();
+    UI::setScreenSize(width, height);
+    ui.begin(width, height);
+    ui.drawWorldUI(w);
+    ui.end();
+    stats.drawCalls += ui.drawCalls();
+    UI::setScreenSize(static_cast<int>(saved.x), static_cast<int>(saved.y));
+  }
+}
+
+void Renderer::Impl::drawEffects(World& w, const Mat4& viewProj, const Vec3& camPos, const Vec3& camFwd,
+                                 const Vec3& camRight, const Vec3& camUp, const RenderSettings& env) {
+  RenderRegistry& reg = w.system<RenderRegistry>();
+  auto setup = [&](bool round, bool additive) {
+    glUseProgram(fx);
+    glUniformMatrix4fv(uniform(fx, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1f(uniform(fx, "u_round"), round ? 1.0f : 0.0f);
+    glUniform1f(uniform(fx, "u_additive"), additive ? 1.0f : 0.0f);
+    glUniform3fv(uniform(fx, "u_camPos"), 1, &camPos[0]);
+    glUniform3fv(uniform(fx, "u_fogColor"), 1, &rgb(env.fogColor)[0]);
+    glUniform2f(uniform(fx, "u_fog"), env.fogStart, env.fogEnd);
+  };
+  auto flush = [&]() {
+    if (fxVerts.empty()) return;
+    glBindVertexArray(fxVao);
+    glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fxVerts.size() * sizeof(float)), fxVerts.data(),
+                 GL_STREAM_DRAW);
+    GLsizei n = static_cast<GLsizei>(fxVerts.size() / 9);
+    glDrawArrays(GL_TRIANGLES, 0, n);
+    ++stats.drawCalls;
+    stats.triangles += n / 3;
+    glBindVertexArray(0);
+    fxVerts.clear();
+  };
+
+  // Rope lines: flat ribbons turned toward the camera, opaque.
+  glDisable(GL_CULL_FACE);
+  fxVerts.clear();
+  for (const LineRenderer* l : reg.lines) {
+    for (int i = 0; i + 1 < l->positionCount(); ++i) {
+      Vec3 a = l->worldPosition(i), b = l->worldPosition(i + 1);
+      Vec3 dir = b - a;
+      if (math::sqrLength(dir) < 1e-10f) continue;
+      Vec3 side = glm::cross(dir, camPos - (a + b) * 0.5f);
+      if (math::sqrLength(side) < 1e-10f) side = camRight;
+      side = math::normalize(side) * (std::max(0.002f, l->width) * 0.5f);
+      Vec3 q[4] = {a - side, b - side, b + side, a + side};
+      pushQuad(fxVerts, q, l->color);
+    }
+  }
+  if (!fxVerts.empty()) {
+    setup(false, false);
+    flush();
+  }
+
+  // Particles: soft round billboards; blended ones first (back to front), then additive ones.
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  for (int pass = 0; pass < 2; ++pass) {
+    bool additive = pass == 1;
+    struct Sprite {
+      float depth;
+      Vec3 p;
+      float size;
+      Color c;
+    };
+    std::vector<Sprite> sprites;
+    for (const ParticleSystem* ps : reg.particles) {
+      ParticleSystem::Look look = ps->look();
+      if (look.additive != additive) continue;
+      for (const auto& p : ps->particles()) {
+        float t = p.life > 0 ? math::clamp01(p.age / p.life) : 1;
+        Color c = math::lerp(look.startColor, look.endColor, t);
+        float size = math::lerp(look.startSize, look.endSize, t);
+        sprites.push_back({glm::dot(p.position - camPos, camFwd), p.position, size, c});
+      }
+    }
+    if (sprites.empty()) continue;
+    if (!additive)
+      std::sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) { return a.depth > b.depth; });
+    fxVerts.clear();
+    for (const Sprite& s : sprites) {
+      Vec3 r = camRight * (s.size * 0.5f), u = camUp * (s.size * 0.5f);
+      Vec3 q[4] = {s.p - r - u, s.p + r - u, s.p + r + u, s.p - r + u};
+      pushQuad(fxVerts, q, s.c);
+    }
+    if (additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setup(true, additive);
+    flush();
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+}
+
+}  // namespace sky::render

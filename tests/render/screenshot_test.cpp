@@ -1,0 +1,128 @@
+// Draws real scenes offscreen (SDL's offscreen driver on Mesa) and checks what the picture holds.
+#include "platform/render_components.h"
+#include "platform/scene.h"
+#include "platform/scene/data/scene_data.h"
+#include "platform/ui.h"
+#include "render/screenshot.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace sky {
+namespace {
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> px;
+  // Colour at (x, y) from the top-left, 0..1.
+  Vec3 at(int x, int y) const {
+    const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    return Vec3(p[0], p[1], p[2]) / 255.0f;
+  }
+};
+
+bool load(const std::string& path, Picture& out) {
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &out.w, &out.h, &n, 4);
+  if (!data) return false;
+  out.px.assign(data, data + static_cast<size_t>(out.w) * out.h * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+std::string outPath(const std::string& name) {
+  std::filesystem::path dir = std::filesystem::path(SKY_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+// Renders, or skips the test when this machine cannot make a GL ES 3 context at all.
+void shoot(World& w, const std::string& path, int width = 1280, int height = 720) {
+  std::string error;
+  if (!render::saveScreenshot(w, path, &error, width, height)) {
+    if (error.find("context") != std::string::npos || error.find("SDL") != std::string::npos ||
+        error.find("window") != std::string::npos)
+      GTEST_SKIP() << "no GL ES 3 here: " << error;
+    FAIL() << error;
+  }
+}
+
+TEST(Screenshot, CityDemoShowsSkyCityAndHud) {
+  Log::setEcho(false);
+  World w;
+  scenedata::installProviders();
+  ASSERT_TRUE(w.loadSceneNow("CityDemo"));
+  w.step(60);  // two seconds: the fire and smoke have built up
+  std::string path = outPath("city_demo.png");
+  shoot(w, path);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  ASSERT_EQ(p.w, 1280);
+  ASSERT_EQ(p.h, 720);
+  // The sky at the top middle is blue-ish and bright.
+  Vec3 sky = p.at(640, 150);
+  EXPECT_GT(sky.b, sky.r) << "sky " << sky.r << " " << sky.g << " " << sky.b;
+  // The greyed button is dimmer than the live one (both blue, same shape).
+  UI::setScreenSize(1280, 720);
+  Rect live = UI::rectOf(*w.find("HUD/ShopButton"));
+  Rect grey = UI::rectOf(*w.find("HUD/SkipButton"));
+  auto sample = [&](const Rect& r) { return p.at(static_cast<int>(r.min.x + 10), static_cast<int>(720 - r.center().y)); };
+  Vec3 lc = sample(live), gc = sample(grey);
+  EXPECT_GT(lc.b, gc.b + 0.1f) << "live " << lc.b << " greyed " << gc.b;
+  // The radial fill: lit at one o'clock (inside the first 30%), unlit at seven o'clock.
+  Rect ring = UI::rectOf(*w.find("HUD/Cooling/Fill"));
+  Vec2 c = ring.center();
+  float rr = ring.size().x * 0.5f * 0.82f;
+  Vec3 lit = p.at(static_cast<int>(c.x + rr * 0.5f), static_cast<int>(720 - (c.y + rr * 0.866f)));
+  Vec3 unlit = p.at(static_cast<int>(c.x - rr * 0.5f), static_cast<int>(720 - (c.y - rr * 0.866f)));
+  EXPECT_GT(lit.g, 0.7f);
+  EXPECT_LT(unlit.g, lit.g - 0.2f);
+}
+
+TEST(Screenshot, ABoxInFrontOfTheCameraIsDrawnLitAndShaded) {
+  Log::setEcho(false);
+  World w;
+  GameObject* cam = w.createObject("Camera");
+  cam->addComponent<Camera>();
+  cam->transform().setPosition({0, 1, -6});
+  GameObject* sun = w.createObject("Sun");
+  sun->addComponent<Light>();
+  sun->transform().setEulerAngles({50, 30, 0});
+  GameObject* box = w.createObject("Box");
+  auto* r = box->addComponent<MeshRenderer>();
+  r->materials = {"#ff2020"};
+  box->transform().setPosition({0, 1, 0});
+  box->transform().setLocalScale({2, 2, 2});
+  w.step();
+  std::string path = outPath("box.png");
+  shoot(w, path, 320, 180);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  Vec3 centre = p.at(160, 90);
+  EXPECT_GT(centre.r, 0.4f);
+  EXPECT_LT(centre.g, 0.3f) << "the middle of the picture is the red box";
+  Vec3 corner = p.at(5, 5);
+  EXPECT_GT(corner.b, corner.r) << "the corner is sky";
+
+  // Switched off, the box is gone.
+  box->setActive(false);
+  shoot(w, path, 320, 180);
+  ASSERT_TRUE(load(path, p));
+  Vec3 empty = p.at(160, 90);
+  EXPECT_LT(empty.r - empty.b, 0.1f);
+}
+
+}  // namespace
+}  // namespace sky
