@@ -7,10 +7,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/device.h"
-#if __has_include("platform/physics.h")
 #include "platform/physics.h"
-#define SKY_HAS_PHYSICS 1
-#endif
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "services/AdHandler.h"
@@ -173,14 +170,12 @@ void GamePlayManager::swingAndJumpButtons() {
 }
 
 void GamePlayManager::swingPush() {
-#ifdef SKY_HAS_PHYSICS
   if (!player) return;
   auto* body = player->getComponent<Rigidbody>();
   if (!body) return;
   body->setVelocity(Vec3(0));
   body->setAngularVelocity(Vec3(0));
   body->addForce(player->transform().forward() * force, ForceMode::VelocityChange);
-#endif
 }
 
 void GamePlayManager::onDestroy() {
@@ -271,13 +266,12 @@ void GamePlayManager::hideStoreCanvas() {
   setActive(mainCam, true);
   setActive(storeCam, false);
   loadPowerSystem();
-  // The hero wears the newly chosen look (the scene's appearance loader).
+  // The hero wears the newly chosen look: every appearance loader of the scene (one per colour slot).
   if (const TypeInfo* loader = TypeRegistry::find("LoadPlayer")) {
+    std::vector<Component*> loaders;
     for (Component* c : World::current().allComponents())
-      if (c->type().isA(*loader) && c->isActiveAndEnabled()) {
-        c->call("loadMaterial");
-        break;
-      }
+      if (c->type().isA(*loader) && c->isActiveAndEnabled()) loaders.push_back(c);
+    for (Component* c : loaders) c->call("loadMaterial");
   }
 }
 

@@ -64,6 +64,7 @@ void LevelManager::awake() {
 }
 
 void LevelManager::start() {
+  if (!gpm) gpm = World::current().findObjectOfType<GamePlayManager>(true);
   if (GameConstants::activeMode == 1) {
     loadMissions();
     // After a game over the free mode starts at the hospital.

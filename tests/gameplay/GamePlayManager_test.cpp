@@ -402,3 +402,32 @@ TEST_F(GamePlayTest, TheMusicPlaysQuietly) {
 
 }  // namespace
 }  // namespace sky::testing
+
+#include "platform/physics.h"
+
+namespace sky::testing {
+namespace {
+
+TEST_F(GamePlayTest, SwingingPushesTheHeroForwardEveryFrame) {
+  play(2, 1);
+  GameObject* hero = world.find("Player");
+  hero->transform().setEulerAngles({0, 90, 0});  // facing +X
+  auto* body = hero->addComponent<Rigidbody>();
+  body->useGravity = false;
+  body->setVelocity({0, 3, 7});
+  body->setAngularVelocity({1, 1, 1});
+  GameConstants::isSwinging = true;
+  world.step(1);
+  // Along the hero's own forward axis (the old spin turned him a little in this frame's physics steps).
+  const Vec3 forward = hero->transform().forward();
+  EXPECT_GT(forward.x, 0.9f);
+  EXPECT_NEAR(math::distance(body->velocity(), forward * 5.0f), 0, 1e-3f);
+  EXPECT_NEAR(math::distance(body->angularVelocity(), Vec3(0)), 0, 1e-3f);
+  gpm().force = 8;
+  world.step(3);
+  EXPECT_NEAR(math::distance(body->velocity(), hero->transform().forward() * 8.0f), 0, 1e-3f);
+  GameConstants::isSwinging = false;
+}
+
+}  // namespace
+}  // namespace sky::testing
