@@ -78,9 +78,11 @@ class Builder {
   int buildingLayer_ = 0, roadNodeLayer_ = 0, groundLayer_ = 0, waterLayer_ = 0, triggerLayer_ = 0;
   std::unordered_map<std::string, GameObject*> named_;
 
+  // An object at a world position, unturned in the world whatever its parent's rotation (a building under
+  // a place that faces the street stays aligned with the grid).
   GameObject* make(const std::string& name, GameObject* parent, const Vec3& pos) {
     GameObject* o = world_.createObject(name, parent ? &parent->transform() : &root_->transform());
-    o->transform().setPosition(pos);
+    o->transform().setPositionAndRotation(pos, math::identity());
     return o;
   }
   GameObject* group(const std::string& name) { return make(name, root_, Vec3(0)); }
