@@ -57,7 +57,7 @@ class Builder {
     info->buildings = static_cast<int>(L.buildings.size());
     info->waypoints = static_cast<int>(L.waypoints.size());
     info->places = static_cast<int>(L.places.size());
-    parts_.begin(world_, *root_, L);
+    parts_.begin(world_, L);
     makeGround();
     makePlaces();
     makeBlocks();
@@ -66,7 +66,6 @@ class Builder {
     makeTraffic();
     makeWalking();
     makeProps();
-    parts_.end();
     return root_;
   }
 
@@ -107,7 +106,7 @@ class Builder {
         o->setTag("Grass");
         o->setLayer(groundLayer_);
         parts_.solid(*o, s.box);
-        parts_.grass(*o, s.box);
+        parts_.grass(*o, s.box, L.patches[static_cast<size_t>(s.index)].surface);
       }
     });
     parts_.streets(*group("Streets"));

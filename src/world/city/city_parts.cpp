@@ -120,7 +120,7 @@ const char* surfaceMaterial(Surface s) {
     case Surface::Plaza: return "#b4aa98";
     case Surface::Yard: return "#8d8b86";
     case Surface::Park: return "grass";
-    case Surface::Field: return "#a39450";
+    case Surface::Field: return "#a8a04a";
     case Surface::Shore: return "#c9b88c";
     case Surface::Helipad: return "#8d8b86";
   }
@@ -129,15 +129,12 @@ const char* surfaceMaterial(Surface s) {
 
 }  // namespace
 
-void CityParts::begin(World& world, GameObject& root, const CityLayout& layout) {
+void CityParts::begin(World& world, const CityLayout& layout) {
   world_ = &world;
-  root_ = &root;
   layout_ = &layout;
   visuals_ = layout.params.visuals;
   if (visuals_) defineModels(layout.params.blockPitch - kRoadWidth);
 }
-
-void CityParts::end() {}
 
 // Colliders: city_colliders.cpp (physics.h and render_components.h cannot share a source file).
 
@@ -163,10 +160,10 @@ GameObject* CityParts::slab(GameObject& parent, const char* name, const Box& b, 
               Vec3(b.max.x - b.min.x, thick, b.max.z - b.min.z), 0, {material}, false);
 }
 
-void CityParts::grass(GameObject& o, const Box& box) {
+void CityParts::grass(GameObject& o, const Box& box, Surface surface) {
   if (!visuals_) return;
   // The grass object is the slab itself: its mesh fills its collider's box.
-  mesh(o, "Mesh", "box", box.center(), box.size(), 0, {"grass"}, false);
+  mesh(o, "Mesh", "box", box.center(), box.size(), 0, {surfaceMaterial(surface)}, false);
 }
 
 void CityParts::building(GameObject& o, const Building& b) {
