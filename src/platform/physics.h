@@ -84,7 +84,7 @@ struct RaycastHit {
 };
 
 // World-space axis-aligned box.
-struct Bounds {
+struct BoundingBox {
   Vec3 min{0}, max{0};
   Vec3 center() const { return (min + max) * 0.5f; }
   Vec3 size() const { return max - min; }
@@ -103,7 +103,7 @@ class Collider : public Component {
   // The rigid body this collider belongs to: the nearest enabled one on its object or its parents.
   Rigidbody* attachedRigidbody() const;
   // World-space bounding box of the shape (as of the last step for moving bodies).
-  Bounds bounds() const;
+  BoundingBox bounds() const;
   // True when the world point lies strictly inside the shape (a mesh has no inside).
   bool containsPoint(const Vec3& worldPoint) const;
 

@@ -76,8 +76,8 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
-Bounds Collider::bounds() const {
-  Bounds b;
+BoundingBox Collider::bounds() const {
+  BoundingBox b;
   if (!rec_ || !rec_->hasShape) {
     b.min = b.max = transform().position();
     return b;

@@ -280,7 +280,7 @@ TEST_F(PhysicsWorld, ScaleAndCentreShapeTheCollider) {
   BoxCollider* c = box(o, {1, 1, 1});
   c->center = {0, 0.5f, 0};
   steps(1);
-  Bounds b = c->bounds();
+  BoundingBox b = c->bounds();
   EXPECT_NEAR(b.min.y, 0, 1e-3f);
   EXPECT_NEAR(b.max.y, 3, 1e-3f);
   EXPECT_NEAR(b.max.x, 1, 1e-3f);
