@@ -70,6 +70,17 @@ void BM_CityBuildScene(benchmark::State& state) {
 }
 BENCHMARK(BM_CityBuildScene)->Unit(benchmark::kMillisecond);
 
+// One frame of the built city with nothing moving (the cost of its static colliders in every step).
+void BM_CityIdleFrame(benchmark::State& state) {
+  World w;
+  CityParams p;
+  p.navigation = false;
+  buildCity(w, p);
+  w.step(3);
+  for (auto _ : state) w.step(1, 1.0f / 30.0f);
+}
+BENCHMARK(BM_CityIdleFrame)->Unit(benchmark::kMillisecond);
+
 void BM_NavMeshBuild(benchmark::State& state) {
   for (auto _ : state) {
     auto m = NavMeshData::build(geometry(), cityNavSettings());

@@ -3,9 +3,9 @@
 // (components, pose exchange, events, queries) and once in plain Bullet, in the same run.
 #include "platform/physics.h"
 
+#include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
@@ -47,7 +47,9 @@ struct City {
 };
 
 // Street crossings lie on a 20 m grid; buildings fill the blocks between them.
-Vec3 crossing(int ix, int iz) { return {ix * 20.0f - 560.0f, 0, iz * 20.0f - 560.0f}; }
+Vec3 crossing(int ix, int iz) {
+  return {ix * 20.0f - 560.0f, 0, iz * 20.0f - 560.0f};
+}
 
 City makeCity() {
   City c;
@@ -60,9 +62,11 @@ City makeCity() {
   }
   for (int i = 0; i < 100; ++i) {
     Vec3 base = crossing(22 + i % 10, 22 + i / 10);
-    c.bodies.push_back({base + Vec3(r.range(-1, 1), r.range(1, 3), r.range(-1, 1)), i % 2 == 1, i % 2 ? 5.0f : 50.0f});
+    c.bodies.push_back(
+        {base + Vec3(r.range(-1, 1), r.range(1, 3), r.range(-1, 1)), i % 2 == 1, i % 2 ? 5.0f : 50.0f});
   }
-  for (int i = 0; i < 50; ++i) c.triggers.push_back(crossing(22 + (i * 2) % 10, 22 + i / 5) + Vec3(0, 1.5f, 0));
+  for (int i = 0; i < 50; ++i)
+    c.triggers.push_back(crossing(22 + (i * 2) % 10, 22 + i / 5) + Vec3(0, 1.5f, 0));
   return c;
 }
 
@@ -121,8 +125,10 @@ struct OurWorld {
     for (auto& d : c.bodies) {
       GameObject* o = w.createObject("body");
       o->transform().setPosition(d.pos);
-      if (d.sphere) o->addComponent<SphereCollider>()->radius = 0.4f;
-      else o->addComponent<BoxCollider>()->size = {1, 1, 2};
+      if (d.sphere)
+        o->addComponent<SphereCollider>()->radius = 0.4f;
+      else
+        o->addComponent<BoxCollider>()->size = {1, 1, 2};
       auto* rb = o->addComponent<Rigidbody>();
       rb->mass = d.mass;
       bodies.push_back(rb);
@@ -203,12 +209,15 @@ struct PlainWorld {
     addStatic({0, -0.5f, 0}, {1200, 1, 1200}, false);
     for (auto& b : c.buildings) addStatic(b.pos, b.size, false);
     for (auto& d : c.bodies) {
-      if (d.sphere) shapes.push_back(std::make_unique<btSphereShape>(0.4f));
-      else shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 1)));
+      if (d.sphere)
+        shapes.push_back(std::make_unique<btSphereShape>(0.4f));
+      else
+        shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 1)));
       btVector3 inertia;
       shapes.back()->calculateLocalInertia(d.mass, inertia);
       btRigidBody::btRigidBodyConstructionInfo ci(d.mass, nullptr, shapes.back().get(), inertia);
-      ci.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(d.pos.x, d.pos.y, d.pos.z));
+      ci.m_startWorldTransform =
+          btTransform(btQuaternion::getIdentity(), btVector3(d.pos.x, d.pos.y, d.pos.z));
       bodies.push_back(std::make_unique<btRigidBody>(ci));
       float inner = d.sphere ? 0.4f : 0.5f;
       bodies.back()->setCcdMotionThreshold(0.5f * inner);
@@ -291,9 +300,17 @@ int main(int argc, char** argv) {
   // Headline: both worlds side by side, warmed up, then 500 steps each in three alternating rounds; the best
   // round of each counts (least disturbed by the machine).
   Log::setEcho(false);
+  auto t0 = std::chrono::steady_clock::now();
   OurWorld ours(city());
+  ours.step();
+  auto t1 = std::chrono::steady_clock::now();
   PlainWorld plain(city());
-  for (int i = 0; i < 50; ++i) {
+  plain.step();
+  auto t2 = std::chrono::steady_clock::now();
+  std::printf("city_build_and_first_step_ms_ours: %.1f\ncity_build_and_first_step_ms_bullet: %.1f\n",
+              std::chrono::duration<double, std::milli>(t1 - t0).count(),
+              std::chrono::duration<double, std::milli>(t2 - t1).count());
+  for (int i = 0; i < 49; ++i) {
     ours.step();
     plain.step();
   }
@@ -303,7 +320,8 @@ int main(int argc, char** argv) {
     best[1] = std::min(best[1], meanStepMs(plain, 500));
   }
   std::printf("ray_hits_ours: %ld\nray_hits_bullet: %ld\n", ours.rayHits, plain.rayHits);
-  std::printf("trigger_events_ours: %ld\ntrigger_overlaps_bullet: %ld\n", ours.triggerEvents(), plain.triggerOverlaps);
+  std::printf("trigger_events_ours: %ld\ntrigger_overlaps_bullet: %ld\n", ours.triggerEvents(),
+              plain.triggerOverlaps);
   std::printf("physics_step_ms: %.3f\n", best[0]);
   std::printf("bullet_step_ms: %.3f\n", best[1]);
   std::printf("physics_overhead_ratio: %.3f\n", best[0] / best[1]);

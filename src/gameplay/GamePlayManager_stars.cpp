@@ -1,9 +1,33 @@
-// First version of the wanted stars, from the controller's own fields; the hero work replaces this file.
+// GamePlayManager: the wanted stars. The level comes from the death counters through a fixed table; the
+// cooling zones clear it.
 #include "gameplay/GamePlayManager.h"
 
 #include "state/GameConstants.h"
 
 namespace sky {
+
+namespace {
+
+struct StarLevel {
+  int civilians;  // civilianDeadCount at least this ...
+  int police;     // ... or policeDeadCount at least this
+  int policeCars;
+  int swatCars;
+  const char* log;
+};
+
+// Tested from the top; the first row that holds wins. The star count is policeCars + swatCars.
+constexpr StarLevel kStarLevels[] = {
+    {20, 15, 3, 2, "5 star"}, {15, 10, 3, 1, "4 star"}, {8, 5, 2, 1, "3 star"},
+    {5, 3, 2, 0, "2 star"},   {2, 1, 1, 0, "1 star"},
+};
+
+// The police spawner on the main camera restarts its count of placed cars on this message.
+void resetSpawnerCounts(const Ref<GameObject>& mainCam) {
+  if (mainCam) mainCam->sendMessage("resetAICounts");
+}
+
+}  // namespace
 
 void GamePlayManager::reflectStars(Reflector<GamePlayManager>& r) {
   r.bind("handleStars", &GamePlayManager::handleStars);
@@ -11,30 +35,23 @@ void GamePlayManager::reflectStars(Reflector<GamePlayManager>& r) {
   r.bind("coolDown", &GamePlayManager::coolDown);
 }
 
-namespace {
-struct StarRow {
-  int stars, civilians, police, policeCars, swatCars;
-};
-// Tested from the top; the first row that holds wins.
-const StarRow kRows[] = {{5, 20, 15, 3, 2}, {4, 15, 10, 3, 1}, {3, 8, 5, 2, 1}, {2, 5, 3, 2, 0}, {1, 2, 1, 1, 0}};
-}  // namespace
-
 void GamePlayManager::handleStars() {
-  const StarRow* row = nullptr;
-  for (const StarRow& r : kRows)
-    if (GameConstants::civilianDeadCount >= r.civilians || GameConstants::policeDeadCount >= r.police) {
-      row = &r;
+  const StarLevel* level = nullptr;
+  for (const StarLevel& s : kStarLevels)
+    if (GameConstants::civilianDeadCount >= s.civilians || GameConstants::policeDeadCount >= s.police) {
+      level = &s;
       break;
     }
-  if (!row) return;
-  Log::info(std::to_string(row->stars) + " star");
-  if (mainCam) mainCam->sendMessage("resetAICounts");  // the police spawner may place cars again
-  GameConstants::policeCarMax = row->policeCars;
-  GameConstants::swatCarMax = row->swatCars;
-  GameConstants::starCount = row->policeCars + row->swatCars;
-  for (int i = 4; i >= 0; --i)
-    if (static_cast<size_t>(i) < stars.size() && stars[static_cast<size_t>(i)])
-      stars[static_cast<size_t>(i)]->setActive(i < row->stars);
+  if (!level) return;
+  Log::info(level->log);
+  resetSpawnerCounts(mainCam);
+  GameConstants::policeCarMax = level->policeCars;
+  GameConstants::swatCarMax = level->swatCars;
+  GameConstants::starCount = level->policeCars + level->swatCars;
+  // Icons 4 down to 1 first, icon 0 last; icon 0 is always shown.
+  for (int i = 4; i >= 1; --i)
+    if (static_cast<size_t>(i) < stars.size() && stars[i]) stars[i]->setActive(i < GameConstants::starCount);
+  if (!stars.empty() && stars[0]) stars[0]->setActive(true);
   isSet = true;
 }
 
@@ -46,15 +63,14 @@ void GamePlayManager::set5Stars() {
 }
 
 void GamePlayManager::coolDown() {
-  if (mainCam) mainCam->sendMessage("resetAICounts");
+  resetSpawnerCounts(mainCam);
   GameConstants::policeCarMax = 0;
   GameConstants::swatCarMax = 0;
   GameConstants::starCount = 0;
-  if (policeParentObj) {
-    auto children = policeParentObj->transform().children();
-    for (Transform* c : children) World::current().destroy(&c->gameObject());
-  }
-  for (auto& s : stars)
+  if (policeParentObj)
+    for (Transform* child : policeParentObj->transform().children())
+      gameObject().world().destroy(&child->gameObject());
+  for (const Ref<GameObject>& s : stars)
     if (s) s->setActive(false);
 }
 

@@ -17,13 +17,13 @@
 // Units: metres, seconds, kilograms, newtons; angular velocity in radians per second.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/scene.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
 
 namespace sky {
 
@@ -56,18 +56,18 @@ enum class CapsuleAxis { X, Y, Z };
 
 // One point where two colliders touch.
 struct ContactPoint {
-  Vec3 point{0};   // world position
-  Vec3 normal{0};  // unit, pointing from the other collider toward this one
+  Vec3 point{0};         // world position
+  Vec3 normal{0};        // unit, pointing from the other collider toward this one
   float separation = 0;  // negative while they overlap
 };
 
 // What a collision enter tells a component, seen from its own side.
 struct Collision {
-  Ref<Collider> collider;       // the other collider
-  Ref<Rigidbody> rigidbody;     // the other collider's rigid body (null when static)
-  Ref<GameObject> gameObject;   // the other collider's object
-  Ref<Collider> thisCollider;   // our own collider in the pair
-  Vec3 relativeVelocity{0};     // the other's velocity minus ours, just before the step
+  Ref<Collider> collider;      // the other collider
+  Ref<Rigidbody> rigidbody;    // the other collider's rigid body (null when static)
+  Ref<GameObject> gameObject;  // the other collider's object
+  Ref<Collider> thisCollider;  // our own collider in the pair
+  Vec3 relativeVelocity{0};    // the other's velocity minus ours, just before the step
   std::vector<ContactPoint> contacts;
   Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
 };
@@ -75,8 +75,8 @@ struct Collision {
 // A ray-cast hit. The handles read null once the hit object is destroyed.
 struct RaycastHit {
   Vec3 point{0};
-  Vec3 normal{0};       // unit surface normal at the hit
-  float distance = 0;   // from the ray's origin
+  Vec3 normal{0};      // unit surface normal at the hit
+  float distance = 0;  // from the ray's origin
   Ref<Collider> collider;
   Ref<Rigidbody> rigidbody;    // the collider's rigid body, null when static
   Ref<GameObject> gameObject;  // the collider's object
@@ -84,7 +84,7 @@ struct RaycastHit {
 };
 
 // World-space axis-aligned box.
-struct Bounds {
+struct BoundingBox {
   Vec3 min{0}, max{0};
   Vec3 center() const { return (min + max) * 0.5f; }
   Vec3 size() const { return max - min; }
@@ -103,7 +103,7 @@ class Collider : public Component {
   // The rigid body this collider belongs to: the nearest enabled one on its object or its parents.
   Rigidbody* attachedRigidbody() const;
   // World-space bounding box of the shape (as of the last step for moving bodies).
-  Bounds bounds() const;
+  BoundingBox bounds() const;
   // True when the world point lies strictly inside the shape (a mesh has no inside).
   bool containsPoint(const Vec3& worldPoint) const;
 
@@ -134,7 +134,7 @@ class CapsuleCollider : public Collider {
   SKY_TYPE(CapsuleCollider, Collider)
  public:
   float radius = 0.5f;
-  float height = 2.0f;  // end to end, caps included; never less than 2 * radius
+  float height = 2.0f;                // end to end, caps included; never less than 2 * radius
   CapsuleAxis axis = CapsuleAxis::Y;  // may change at run time
 };
 
@@ -158,9 +158,9 @@ class MeshCollider : public Collider {
 class Rigidbody : public Component {
   SKY_TYPE(Rigidbody, Component)
  public:
-  float mass = 1;            // kilograms (at least 1e-4)
-  float drag = 0;            // linear damping per second
-  float angularDrag = 0.05f; // angular damping per second
+  float mass = 1;             // kilograms (at least 1e-4)
+  float drag = 0;             // linear damping per second
+  float angularDrag = 0.05f;  // angular damping per second
   bool useGravity = true;
   bool isKinematic = false;  // follows its transform; forces and gravity do not move it
   RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
@@ -170,9 +170,9 @@ class Rigidbody : public Component {
   void setFreezeRotation(bool f) { freezeRotationX = freezeRotationY = freezeRotationZ = f; }
   bool freezeRotation() const { return freezeRotationX && freezeRotationY && freezeRotationZ; }
 
-  Vec3 velocity() const;         // metres per second (a kinematic body: from its last step's motion)
+  Vec3 velocity() const;            // metres per second (a kinematic body: from its last step's motion)
   void setVelocity(const Vec3& v);  // ignored while kinematic
-  Vec3 angularVelocity() const;  // radians per second, world axes
+  Vec3 angularVelocity() const;     // radians per second, world axes
   void setAngularVelocity(const Vec3& w);
 
   // Pushes the body at its centre of mass (ignored while kinematic).
@@ -244,7 +244,8 @@ class Physics {
                       float maxDistance = math::kInfinity, uint32_t layerMask = kDefaultRaycastLayers,
                       QueryTriggers triggers = QueryTriggers::Ignore);
   static bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance = math::kInfinity,
-                      uint32_t layerMask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::Ignore);
+                      uint32_t layerMask = kDefaultRaycastLayers,
+                      QueryTriggers triggers = QueryTriggers::Ignore);
   // Every hit along the ray (one per collider), nearest first.
   static std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction,
                                             float maxDistance = math::kInfinity,

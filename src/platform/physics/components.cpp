@@ -1,8 +1,8 @@
 // Collider and Rigidbody components: their scene-data fields and what their methods do to the Bullet body.
-#include "platform/physics/internal.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/physics/internal.h"
 
 namespace sky {
 
@@ -16,10 +16,14 @@ void Collider::reflect(Reflector<Collider>& r) {
 }
 SKY_REGISTER(Collider)
 
-void BoxCollider::reflect(Reflector<BoxCollider>& r) { r.field("size", &BoxCollider::size); }
+void BoxCollider::reflect(Reflector<BoxCollider>& r) {
+  r.field("size", &BoxCollider::size);
+}
 SKY_REGISTER(BoxCollider)
 
-void SphereCollider::reflect(Reflector<SphereCollider>& r) { r.field("radius", &SphereCollider::radius); }
+void SphereCollider::reflect(Reflector<SphereCollider>& r) {
+  r.field("radius", &SphereCollider::radius);
+}
 SKY_REGISTER(SphereCollider)
 
 void CapsuleCollider::reflect(Reflector<CapsuleCollider>& r) {
@@ -72,8 +76,8 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
-Bounds Collider::bounds() const {
-  Bounds b;
+BoundingBox Collider::bounds() const {
+  BoundingBox b;
   if (!rec_ || !rec_->hasShape) {
     b.min = b.max = transform().position();
     return b;
@@ -101,7 +105,9 @@ void MeshCollider::setMesh(std::vector<Vec3> v, std::vector<int> t) {
 namespace {
 
 // Bullet damping keeps (1 - d)^dt of the velocity; drag keeps e^(-drag * dt).
-float dampingFromDrag(float drag) { return math::clamp(1.0f - std::exp(-std::max(0.0f, drag)), 0.0f, 1.0f); }
+float dampingFromDrag(float drag) {
+  return math::clamp(1.0f - std::exp(-std::max(0.0f, drag)), 0.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -161,10 +167,18 @@ void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
   if (rec_->kinematic) return;
   const float m = rec_->mass;
   switch (mode) {
-    case ForceMode::Force: body->applyCentralForce(bt(f)); break;
-    case ForceMode::Acceleration: body->applyCentralForce(bt(f) * m); break;
-    case ForceMode::Impulse: body->applyCentralImpulse(bt(f)); break;
-    case ForceMode::VelocityChange: body->applyCentralImpulse(bt(f) * m); break;
+    case ForceMode::Force:
+      body->applyCentralForce(bt(f));
+      break;
+    case ForceMode::Acceleration:
+      body->applyCentralForce(bt(f) * m);
+      break;
+    case ForceMode::Impulse:
+      body->applyCentralImpulse(bt(f));
+      break;
+    case ForceMode::VelocityChange:
+      body->applyCentralImpulse(bt(f) * m);
+      break;
   }
   body->activate(true);
 }
@@ -189,8 +203,10 @@ void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
     for (int i = 0; i < 3; ++i) local[i] = inv[i] > 0 ? local[i] / inv[i] : 0;
     torque = R * local;
   }
-  if (mode == ForceMode::Force || mode == ForceMode::Acceleration) body->applyTorque(torque);
-  else body->applyTorqueImpulse(torque);
+  if (mode == ForceMode::Force || mode == ForceMode::Acceleration)
+    body->applyTorque(torque);
+  else
+    body->applyTorqueImpulse(torque);
   body->activate(true);
 }
 
@@ -204,8 +220,10 @@ void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceM
   btVector3 rel = bt(worldPoint) - body->getCenterOfMassPosition();
   btVector3 force = bt(f);
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) force *= rec_->mass;
-  if (mode == ForceMode::Force || mode == ForceMode::Acceleration) body->applyForce(force, rel);
-  else body->applyImpulse(force, rel);
+  if (mode == ForceMode::Force || mode == ForceMode::Acceleration)
+    body->applyForce(force, rel);
+  else
+    body->applyImpulse(force, rel);
   body->activate(true);
 }
 
@@ -233,8 +251,12 @@ void Rigidbody::moveRotation(const Quat& q) {
   moveRotation_ = glm::normalize(q);
 }
 
-Vec3 Rigidbody::position() const { return hasMove_ ? movePosition_ : transform().position(); }
-Quat Rigidbody::rotation() const { return hasTurn_ ? moveRotation_ : transform().rotation(); }
+Vec3 Rigidbody::position() const {
+  return hasMove_ ? movePosition_ : transform().position();
+}
+Quat Rigidbody::rotation() const {
+  return hasTurn_ ? moveRotation_ : transform().rotation();
+}
 
 Vec3 Rigidbody::worldCenterOfMass() const {
   if (!rec_) return transform().position();
@@ -243,8 +265,12 @@ Vec3 Rigidbody::worldCenterOfMass() const {
   return vec(rec_->body->getCenterOfMassPosition());
 }
 
-Vec3 Rigidbody::previousPosition() const { return prevPosition_; }
-Quat Rigidbody::previousRotation() const { return prevRotation_; }
+Vec3 Rigidbody::previousPosition() const {
+  return prevPosition_;
+}
+Quat Rigidbody::previousRotation() const {
+  return prevRotation_;
+}
 
 void Rigidbody::drawPose(float alpha, Vec3& p, Quat& r) const {
   alpha = math::clamp01(alpha);

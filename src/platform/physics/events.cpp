@@ -1,8 +1,8 @@
 // Contacts: the sweeps of fast movers, pairing what touched in a step with what touched before, and the
 // trigger and collision callbacks that follow.
-#include "platform/physics/internal.h"
-
 #include <algorithm>
+
+#include "platform/physics/internal.h"
 
 namespace sky::physics_detail {
 
@@ -37,14 +37,17 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     SweepHit h;
     h.object = r.m_hitCollisionObject;
     h.index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    h.normal = normalInWorld ? r.m_hitNormalLocal : h.object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    h.normal =
+        normalInWorld ? r.m_hitNormalLocal : h.object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     h.point = r.m_hitPointLocal;
     hits->push_back(h);
     return m_closestHitFraction;  // stays 1, so the sweep goes on past this hit
   }
 };
 
-bool dynamicSide(const ColliderRec& r) { return r.solid && r.body && !r.body->kinematic; }
+bool dynamicSide(const ColliderRec& r) {
+  return r.solid && r.body && !r.body->kinematic;
+}
 
 // Calls `fn` on every active, enabled component of the collider's object and of its rigid body's object.
 template <class Fn>
@@ -65,8 +68,8 @@ void callSide(Collider& self, Rigidbody* rb, Fn fn) {
 }  // namespace
 
 bool Impl::canPair(const ProxyInfo& a, const ProxyInfo& b) const {
-  if (!a.body && !b.body) return false;               // two static colliders
-  if (a.body && a.body == b.body) return false;       // parts of one body
+  if (!a.body && !b.body) return false;          // two static colliders
+  if (a.body && a.body == b.body) return false;  // parts of one body
   if (!(a.collidesWith & b.layerBits) || !(b.collidesWith & a.layerBits)) return false;
   if (!a.trigger && !b.trigger && !a.dynamic && !b.dynamic) return false;  // nothing would move or report
   return true;
@@ -100,8 +103,8 @@ void Impl::sweep() {
     btTransform from, to;
   };
   std::vector<Job> jobs;
-  auto consider = [&](ColliderRec* r, const ProxyInfo* info, const btCollisionObject* self, const btTransform& from,
-                      const btTransform& to) {
+  auto consider = [&](ColliderRec* r, const ProxyInfo* info, const btCollisionObject* self,
+                      const btTransform& from, const btTransform& to) {
     if (r->type == ShapeType::Mesh || !r->hasShape) return;
     float d = (to.getOrigin() - from.getOrigin()).length();
     if (d <= 0.5f * r->innerRadius || d > kTeleport) return;
@@ -114,7 +117,8 @@ void Impl::sweep() {
     if (b.dead || !b.inWorld || b.solids.empty()) continue;
     const btTransform& now = b.body->getWorldTransform();
     if (b.hasLastDetect)
-      for (ColliderRec* s : b.solids) consider(s, &b.info, b.body.get(), b.lastDetect * s->inBody, now * s->inBody);
+      for (ColliderRec* s : b.solids)
+        consider(s, &b.info, b.body.get(), b.lastDetect * s->inBody, now * s->inBody);
     b.lastDetect = now;
     b.hasLastDetect = true;
   }

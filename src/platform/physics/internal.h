@@ -2,8 +2,6 @@
 // state the system keeps between steps. Only src/platform/physics/*.cpp include this.
 #pragma once
 
-#include "platform/physics.h"
-
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -11,6 +9,8 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/physics.h"
 
 namespace sky::physics_detail {
 
@@ -62,8 +62,8 @@ struct ColliderRec {
   bool needsAttach = true;  // resolve the body again at the next flush
   bool trigger = false;     // as built
   int layer = 0;
-  Vec3 center{0};           // as built
-  int pairCount = 0;        // pairs this collider is in
+  Vec3 center{0};                     // as built
+  int pairCount = 0;                  // pairs this collider is in
   const Transform* parent = nullptr;  // the transform's parent when attachment was resolved
 
   // Shape, in the collider's frame (its object's pose moved by the scaled centre).
@@ -73,7 +73,7 @@ struct ColliderRec {
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
-  btVector3 halfExtents{0, 0, 0};  // box
+  btVector3 halfExtents{0, 0, 0};     // box
   float radius = 0, halfSegment = 0;  // sphere / capsule (half the distance between the cap centres)
   int axis = 1;
   float innerRadius = 0;  // size below which a step's motion needs a sweep
@@ -101,10 +101,10 @@ struct BodyRec {
   int depth = 0;  // hierarchy depth of the object: poses are written parents first
 
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;  // only with more than one solid collider
-  std::vector<ColliderRec*> solids;           // children of the shape, in index order
+  std::unique_ptr<btCompoundShape> compound;     // only with more than one solid collider
+  std::vector<ColliderRec*> solids;              // children of the shape, in index order
   btTransform com = btTransform::getIdentity();  // body frame in the object frame
-  bool dirty = true;  // rebuild the shape and mass at the next flush
+  bool dirty = true;                             // rebuild the shape and mass at the next flush
   bool inWorld = false;
   ProxyInfo info;
 
@@ -113,7 +113,7 @@ struct BodyRec {
   bool kinematic = false, gravity = true;
   uint8_t freezeBits = 0;
 
-  uint64_t version = 0;  // transform version after our last write or read
+  uint64_t version = 0;       // transform version after our last write or read
   bool pendingWrite = false;  // a kinematic move whose pose goes to the transform after the step
   btTransform written = btTransform::getIdentity();  // last pose written to the transform
   btVector3 preStepVelocity{0, 0, 0};
@@ -151,10 +151,18 @@ inline uint64_t pairKey(uint32_t s1, uint32_t s2) {
   return (static_cast<uint64_t>(s1) << 32) | s2;
 }
 
-inline btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3 vec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 bt(const Vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 vec(const btVector3& v) {
+  return Vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion bt(const Quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quat quat(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 // The whole state of one world's physics.
 struct Impl {
@@ -170,7 +178,7 @@ struct Impl {
   std::unique_ptr<btOverlapFilterCallback> filter;
   btEmptyShape emptyShape;
 
-  uint32_t collides[32];  // collision matrix
+  uint32_t collides[32];                                // collision matrix
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // serial order
   std::vector<std::unique_ptr<BodyRec>> bodies;         // serial order
   std::vector<BodyRec*> writeOrder;                     // bodies, parents first
@@ -192,7 +200,6 @@ struct Impl {
 
   std::unordered_map<uint64_t, Pair> pairs;
   std::vector<Touch> sweptTouches;  // found by the sweeps of this step
-  bool delivering = false;
 
   // Life cycle (components call these).
   void addCollider(Collider& c);
@@ -225,8 +232,6 @@ struct Impl {
 
   // Contacts.
   void sweep();
-  void sweepShape(ColliderRec& mover, const ProxyInfo& moverInfo, const btCollisionObject* self,
-                  const btTransform& from, const btTransform& to);
   void gather(std::vector<Event>& out);
   void deliver(std::vector<Event>& events);
   void dropPairsOf(ColliderRec& r, bool notify);
@@ -243,7 +248,8 @@ struct Impl {
   // Refines a ray hit on a box, sphere or capsule to its exact fraction of from..to and normal.
   bool exactRayHit(const ColliderRec& r, const btVector3& from, const btVector3& to, float& fraction,
                    btVector3& normal) const;
-  RaycastHit makeHit(const ColliderRec& r, const btVector3& point, const btVector3& normal, float distance) const;
+  RaycastHit makeHit(const ColliderRec& r, const btVector3& point, const btVector3& normal,
+                     float distance) const;
 };
 
 inline const ProxyInfo* infoOf(const btCollisionObject* o) {

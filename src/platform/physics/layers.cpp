@@ -1,11 +1,10 @@
 // Layer names and the collision matrix from data/layers.json.
-#include "platform/physics.h"
-
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "platform/physics.h"
 
 namespace sky {
 
@@ -75,7 +74,8 @@ bool Physics::parseLayerConfig(const std::string& path, LayerConfig& out, std::s
       std::string name = value.get<std::string>();
       if (name == "*") return fail(where, "\"*\" is reserved for every layer");
       for (int i = 0; i < 32; ++i)
-        if (c.names[i] == name) return fail(where, "the name \"" + name + "\" is already layer " + std::to_string(i));
+        if (c.names[i] == name)
+          return fail(where, "the name \"" + name + "\" is already layer " + std::to_string(i));
       c.names[index] = name;
     }
   } else {
@@ -121,8 +121,10 @@ const LayerConfig& Physics::layerConfig() {
     if (probe) {
       std::string error;
       LayerConfig c;
-      if (Physics::parseLayerConfig(path, c, error)) s.config = c;
-      else Log::errorf("layer set-up not loaded, using the defaults: {}", error);
+      if (Physics::parseLayerConfig(path, c, error))
+        s.config = c;
+      else
+        Log::errorf("layer set-up not loaded, using the defaults: {}", error);
     } else {
       Log::warningf("no layer set-up at '{}'; using the default layers", path);
     }

@@ -1,10 +1,9 @@
 // Ray casts, sphere casts and sphere overlaps against the Bullet world, and the Physics facade.
-#include "platform/physics/internal.h"
-
-
 #include <algorithm>
 #include <cmath>
 #include <set>
+
+#include "platform/physics/internal.h"
 
 namespace sky {
 
@@ -45,7 +44,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     float fraction = r.m_hitFraction;
-    // Bullet's fast ray cast is a few millimetres off on boxes, spheres and capsules; those are solved exactly.
+    // Bullet's fast ray cast is a few millimetres off on boxes, spheres and capsules; those are solved
+    // exactly.
     impl->exactRayHit(*c, from, to, fraction, n);
     RayHitRec h{c, from.lerp(to, fraction), n.safeNormalize(), fraction};
     if (all) {
@@ -57,8 +57,10 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
       hits.push_back(h);
       return m_closestHitFraction;
     }
-    if (hits.empty()) hits.push_back(h);
-    else if (h.fraction < hits[0].fraction) hits[0] = h;
+    if (hits.empty())
+      hits.push_back(h);
+    else if (h.fraction < hits[0].fraction)
+      hits[0] = h;
     m_closestHitFraction = hits[0].fraction;
     m_collisionObject = r.m_collisionObject;
     return m_closestHitFraction;
@@ -82,7 +84,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     bool probeFirst = w0->getCollisionObject() == probe;
     const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
     ColliderRec* c = impl->colliderOf(other, probeFirst ? i1 : i0);
-    if (c && impl->colliderAccepts(*c, mask, triggers) && std::find(found.begin(), found.end(), c) == found.end())
+    if (c && impl->colliderAccepts(*c, mask, triggers) &&
+        std::find(found.begin(), found.end(), c) == found.end())
       found.push_back(c);
     return 0;
   }
@@ -105,8 +108,9 @@ struct SphereCastCallback : btCollisionWorld::ConvexResultCallback {
     if (!c || !impl->colliderAccepts(*c, mask, triggers)) return m_closestHitFraction;
     if (std::find(skip->begin(), skip->end(), c) != skip->end()) return m_closestHitFraction;
     if (r.m_hitFraction < best.fraction) {
-      btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      btVector3 n = normalInWorld
+                        ? r.m_hitNormalLocal
+                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
       best = {c, r.m_hitPointLocal, n.safeNormalize(), r.m_hitFraction};
       m_closestHitFraction = r.m_hitFraction;
     }
@@ -209,7 +213,8 @@ bool Impl::exactRayHit(const ColliderRec& r, const btVector3& from, const btVect
       if (t > 1) return false;
       break;
     }
-    case ShapeType::Mesh: return false;
+    case ShapeType::Mesh:
+      return false;
   }
   fraction = t;
   normal = pose.getBasis() * n.safeNormalize();
@@ -233,18 +238,21 @@ bool Impl::contains(const ColliderRec& r, const btVector3& worldPoint) const {
     case ShapeType::Box:
       return std::abs(p.x()) < r.halfExtents.x() - eps && std::abs(p.y()) < r.halfExtents.y() - eps &&
              std::abs(p.z()) < r.halfExtents.z() - eps;
-    case ShapeType::Sphere: return p.length() < r.radius - eps;
+    case ShapeType::Sphere:
+      return p.length() < r.radius - eps;
     case ShapeType::Capsule: {
       btVector3 onAxis(0, 0, 0);
       onAxis[r.axis] = math::clamp(p[r.axis], -r.halfSegment, r.halfSegment);
       return (p - onAxis).length() < r.radius - eps;
     }
-    case ShapeType::Mesh: return false;
+    case ShapeType::Mesh:
+      return false;
   }
   return false;
 }
 
-RaycastHit Impl::makeHit(const ColliderRec& r, const btVector3& point, const btVector3& normal, float distance) const {
+RaycastHit Impl::makeHit(const ColliderRec& r, const btVector3& point, const btVector3& normal,
+                         float distance) const {
   RaycastHit h;
   h.point = vec(point);
   h.normal = vec(normal);
@@ -281,8 +289,9 @@ bool PhysicsSystem::raycast(const Vec3& origin, const Vec3& direction, RaycastHi
   return true;
 }
 
-std::vector<RaycastHit> PhysicsSystem::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                                  uint32_t layerMask, QueryTriggers triggers) {
+std::vector<RaycastHit> PhysicsSystem::raycastAll(const Vec3& origin, const Vec3& direction,
+                                                  float maxDistance, uint32_t layerMask,
+                                                  QueryTriggers triggers) {
   std::vector<RaycastHit> out;
   Vec3 dir;
   float len;
@@ -301,7 +310,8 @@ std::vector<RaycastHit> PhysicsSystem::raycastAll(const Vec3& origin, const Vec3
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return a.collider->serial < b.collider->serial;
   });
-  for (const RayHitRec& h : cb.hits) out.push_back(im.makeHit(*h.collider, h.point, h.normal, h.fraction * len));
+  for (const RayHitRec& h : cb.hits)
+    out.push_back(im.makeHit(*h.collider, h.point, h.normal, h.fraction * len));
   return out;
 }
 
@@ -352,7 +362,9 @@ bool PhysicsSystem::sphereCast(const Vec3& origin, float radius, const Vec3& dir
 
 // ---- Physics facade ------------------------------------------------------------------------------------
 
-static PhysicsSystem& sys() { return World::current().system<PhysicsSystem>(); }
+static PhysicsSystem& sys() {
+  return World::current().system<PhysicsSystem>();
+}
 
 bool Physics::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                       uint32_t layerMask, QueryTriggers triggers) {
@@ -377,9 +389,17 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
 bool Physics::checkSphere(const Vec3& center, float radius, uint32_t layerMask, QueryTriggers triggers) {
   return !sys().overlapSphere(center, radius, layerMask, triggers).empty();
 }
-Vec3 Physics::gravity() { return sys().gravity(); }
-void Physics::setGravity(const Vec3& g) { sys().setGravity(g); }
-void Physics::ignoreLayerCollision(int a, int b, bool ignore) { sys().setLayersCollide(a, b, !ignore); }
-bool Physics::getIgnoreLayerCollision(int a, int b) { return !sys().layersCollide(a, b); }
+Vec3 Physics::gravity() {
+  return sys().gravity();
+}
+void Physics::setGravity(const Vec3& g) {
+  sys().setGravity(g);
+}
+void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
+  sys().setLayersCollide(a, b, !ignore);
+}
+bool Physics::getIgnoreLayerCollision(int a, int b) {
+  return !sys().layersCollide(a, b);
+}
 
 }  // namespace sky

@@ -1,9 +1,9 @@
 // The physics system: the Bullet world of one World, what colliders and bodies become in it, the pose
 // exchange with transforms and the fixed step.
-#include "platform/physics/internal.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/physics/internal.h"
 
 namespace sky {
 
@@ -28,7 +28,8 @@ struct WakeCallback : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
     if (auto* body = btRigidBody::upcast(o))
-      if (!body->isStaticOrKinematicObject() && body->getActivationState() == ISLAND_SLEEPING) body->activate(true);
+      if (!body->isStaticOrKinematicObject() && body->getActivationState() == ISLAND_SLEEPING)
+        body->activate(true);
     return true;
   }
 };
@@ -49,11 +50,15 @@ ShapeType shapeTypeOf(const Collider& c) {
 // Volume, used to weight the centre of mass of a body made of several colliders.
 float volumeOf(const ColliderRec& r) {
   switch (r.type) {
-    case ShapeType::Box: return 8.0f * r.halfExtents.x() * r.halfExtents.y() * r.halfExtents.z();
-    case ShapeType::Sphere: return 4.18879f * r.radius * r.radius * r.radius;
+    case ShapeType::Box:
+      return 8.0f * r.halfExtents.x() * r.halfExtents.y() * r.halfExtents.z();
+    case ShapeType::Sphere:
+      return 4.18879f * r.radius * r.radius * r.radius;
     case ShapeType::Capsule:
-      return 4.18879f * r.radius * r.radius * r.radius + math::kPi * r.radius * r.radius * 2.0f * r.halfSegment;
-    case ShapeType::Mesh: return 0;
+      return 4.18879f * r.radius * r.radius * r.radius +
+             math::kPi * r.radius * r.radius * 2.0f * r.halfSegment;
+    case ShapeType::Mesh:
+      return 0;
   }
   return 0;
 }
@@ -232,8 +237,12 @@ ShapeKey Impl::currentKey(const ColliderRec& r) const {
   const Collider& c = *r.collider;
   k.scale = r.key.scale;
   switch (r.type) {
-    case ShapeType::Box: k.size = static_cast<const BoxCollider&>(c).size; break;
-    case ShapeType::Sphere: k.radius = static_cast<const SphereCollider&>(c).radius; break;
+    case ShapeType::Box:
+      k.size = static_cast<const BoxCollider&>(c).size;
+      break;
+    case ShapeType::Sphere:
+      k.radius = static_cast<const SphereCollider&>(c).radius;
+      break;
     case ShapeType::Capsule: {
       auto& cap = static_cast<const CapsuleCollider&>(c);
       k.radius = cap.radius;
@@ -285,9 +294,12 @@ bool Impl::buildShape(ColliderRec& r) {
       float across = std::max(s[(ax + 1) % 3], s[(ax + 2) % 3]);
       float rad = std::max(std::abs(k.radius) * across, 1e-4f);
       float seg = std::max(0.0f, std::abs(k.height) * s[ax] - 2.0f * rad);
-      if (ax == 0) r.shape = std::make_unique<btCapsuleShapeX>(rad, seg);
-      else if (ax == 1) r.shape = std::make_unique<btCapsuleShape>(rad, seg);
-      else r.shape = std::make_unique<btCapsuleShapeZ>(rad, seg);
+      if (ax == 0)
+        r.shape = std::make_unique<btCapsuleShapeX>(rad, seg);
+      else if (ax == 1)
+        r.shape = std::make_unique<btCapsuleShape>(rad, seg);
+      else
+        r.shape = std::make_unique<btCapsuleShapeZ>(rad, seg);
       r.radius = rad;
       r.halfSegment = seg * 0.5f;
       r.axis = ax;
@@ -297,8 +309,10 @@ bool Impl::buildShape(ColliderRec& r) {
     case ShapeType::Mesh: {
       auto& m = static_cast<const MeshCollider&>(c);
       const char* problem = nullptr;
-      if (m.triangles.empty()) problem = "it has no triangles";
-      else if (m.triangles.size() % 3 != 0) problem = "its triangle list is not a multiple of 3 long";
+      if (m.triangles.empty())
+        problem = "it has no triangles";
+      else if (m.triangles.size() % 3 != 0)
+        problem = "its triangle list is not a multiple of 3 long";
       for (int i : m.triangles)
         if (!problem && (i < 0 || static_cast<size_t>(i) >= m.vertices.size()))
           problem = "a triangle names a vertex it does not have";
@@ -690,14 +704,18 @@ static const DefaultSystem<PhysicsSystem> g_physicsInEveryWorld;
 PhysicsSystem::PhysicsSystem(World& w) : impl_(std::make_unique<Impl>(w)) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
-void PhysicsSystem::fixedStep(World&, float dt) { impl_->step(dt); }
+void PhysicsSystem::fixedStep(World&, float dt) {
+  impl_->step(dt);
+}
 
 void PhysicsSystem::sceneUnloaded(World&) {
   impl_->pairs.clear();
   impl_->flush();
 }
 
-Vec3 PhysicsSystem::gravity() const { return vec(impl_->dynamics->getGravity()); }
+Vec3 PhysicsSystem::gravity() const {
+  return vec(impl_->dynamics->getGravity());
+}
 
 void PhysicsSystem::setGravity(const Vec3& g) {
   impl_->dynamics->setGravity(bt(g));
@@ -726,16 +744,24 @@ void PhysicsSystem::setLayersCollide(int a, int b, bool collide) {
     impl_->collides[a] &= ~(1u << b);
     impl_->collides[b] &= ~(1u << a);
   }
-  // Every Bullet object caches its layers' row; re-adding also drops pairs the matrix no longer allows.
+  // Objects on the two layers cache their rows; re-adding them also drops pairs the matrix no longer allows.
   Impl& im = *impl_;
+  const uint32_t touched = (1u << a) | (1u << b);
   for (auto& r : im.colliders)
-    if (!r->dead && !r->needsAttach) {
-      r->needsAttach = true;
+    if (!r->dead && r->inWorld && (touched >> r->layer & 1u)) {
+      im.removeOwnObject(*r);
+      im.addOwnObject(*r);
+    }
+  for (auto& body : im.bodies)
+    if (!body->dead && (body->info.layerBits & touched)) {
+      body->dirty = true;
       im.structureDirty = true;
     }
 }
 
-uint64_t PhysicsSystem::stepCount() const { return impl_->steps; }
+uint64_t PhysicsSystem::stepCount() const {
+  return impl_->steps;
+}
 int PhysicsSystem::bodyCount() const {
   int n = 0;
   for (auto& b : impl_->bodies) n += b->dead ? 0 : 1;
@@ -746,6 +772,8 @@ int PhysicsSystem::colliderCount() const {
   for (auto& r : impl_->colliders) n += r->dead ? 0 : 1;
   return n;
 }
-int PhysicsSystem::sweepCount() const { return impl_->sweepsLastStep; }
+int PhysicsSystem::sweepCount() const {
+  return impl_->sweepsLastStep;
+}
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 #include "world/city/city_builder.h"
 
 #include "platform/navigation.h"
+#include "platform/physics.h"
 #include "world/city/city_navigation.h"
 #include "world/city/city_parts.h"
 
@@ -36,17 +37,16 @@ int cityLayer(const char* name, int fallback) {
 
 namespace {
 
-const char* faceName(int f) {
-  static const char* names[4] = {"Wall South", "Wall East", "Wall North", "Wall West"};
-  return names[f];
-}
-
 class Builder {
  public:
   Builder(World& w, const CityLayout& l) : world_(w), L(l) {
+    Physics::layerConfig();  // layer names come from data/layers.json
     buildingLayer_ = cityLayer("Building", 0);
     roadNodeLayer_ = cityLayer("RoadNode", 0);
-    wallLayer_ = Layers::fromName("Ignore Raycast") >= 0 ? Layers::fromName("Ignore Raycast") : 0;
+    groundLayer_ = cityLayer("Ground", 0);
+    waterLayer_ = cityLayer("Water", 0);
+    // Wall volumes and cooling zones are triggers that rays pass through (the rope hits the wall itself).
+    triggerLayer_ = cityLayer("Ignore Raycast", 0);
   }
 
   GameObject* run() {
@@ -75,7 +75,7 @@ class Builder {
   const CityLayout& L;
   CityParts parts_;
   GameObject* root_ = nullptr;
-  int buildingLayer_ = 0, roadNodeLayer_ = 0, wallLayer_ = 0;
+  int buildingLayer_ = 0, roadNodeLayer_ = 0, groundLayer_ = 0, waterLayer_ = 0, triggerLayer_ = 0;
   std::unordered_map<std::string, GameObject*> named_;
 
   GameObject* make(const std::string& name, GameObject* parent, const Vec3& pos) {
@@ -93,14 +93,17 @@ class Builder {
       if (s.kind == SolidKind::Ground) {
         GameObject* o = make("Ground " + std::to_string(++g), ground, s.box.center());
         o->setTag("Ground");
+        o->setLayer(groundLayer_);
         parts_.solid(*o, s.box);
       } else if (s.kind == SolidKind::LakeBed) {
         GameObject* o = make("Lake Bed", ground, s.box.center());
         o->setTag("Ground");
+        o->setLayer(groundLayer_);
         parts_.solid(*o, s.box);
       } else if (s.kind == SolidKind::Grass) {
         GameObject* o = make("Grass " + std::to_string(++p), parks, s.box.center());
         o->setTag("Grass");
+        o->setLayer(groundLayer_);
         parts_.solid(*o, s.box);
         parts_.grass(*o, s.box);
       }
@@ -137,21 +140,15 @@ class Builder {
       parts_.solid(*o, b.box);
       parts_.building(*o, b);
       if (!b.crawlable) continue;
-      // Crawlable wall volumes: 0.6 m thick slabs against each face, from knee height to the roof.
+      // The crawlable wall volume: a shell 0.6 m out from every face, from knee height to just under the
+      // roof, so that a hero walking or flying into any wall is in it and one standing on the roof is not.
       const Box& x = b.box;
-      const float t = 0.6f, y0 = x.min.y + 0.5f;
-      const Box faces[4] = {
-          {Vec3(x.min.x, y0, x.min.z - t), Vec3(x.max.x, x.max.y, x.min.z)},
-          {Vec3(x.max.x, y0, x.min.z), Vec3(x.max.x + t, x.max.y, x.max.z)},
-          {Vec3(x.min.x, y0, x.max.z), Vec3(x.max.x, x.max.y, x.max.z + t)},
-          {Vec3(x.min.x - t, y0, x.min.z), Vec3(x.min.x, x.max.y, x.max.z)},
-      };
-      for (int f = 0; f < 4; ++f) {
-        GameObject* w = make(faceName(f), o, faces[f].center());
-        w->setTag("grap");
-        w->setLayer(wallLayer_);
-        parts_.trigger(*w, faces[f]);
-      }
+      const float t = 0.6f;
+      const Box shell{Vec3(x.min.x - t, x.min.y + 0.5f, x.min.z - t), Vec3(x.max.x + t, x.max.y - 0.3f, x.max.z + t)};
+      GameObject* w = make("Walls", o, b.box.center());
+      w->setTag("grap");
+      w->setLayer(triggerLayer_);
+      parts_.trigger(*w, shell);
     }
   }
 
@@ -165,6 +162,7 @@ class Builder {
         o = make(v.name, p != named_.end() ? p->second : root_, v.box.center());
       }
       o->setTag(v.tag);
+      o->setLayer(v.tag == "Water" ? waterLayer_ : triggerLayer_);
       // The trigger is centred on the volume even when the object stands elsewhere.
       parts_.trigger(*o, v.box);
       if (v.tag == "Water") parts_.water(*o, v.box);

@@ -5,7 +5,7 @@
 //   City                    CityInfo (seed, building hash, counts)
 //     Ground/Ground N       tag "Ground"
 //     Parks/Grass N         tag "Grass"
-//     Blocks/Block i-j/Building i-j-n/Wall South|East|North|West   layer "Building"; walls tag "grap"
+//     Blocks/Block i-j/Building i-j-n/Walls   layer "Building"; Walls: trigger shell tagged "grap"
 //     <places>              landmarks, free-mode points and their groups, with their buildings below them
 //     Traffic Waypoints/Node N    tag "ways", layer "RoadNode", PathNode links in driving order
 //     Walking Paths/Walk i-j/Node N   children in walking order, PathNode links (loop and crossings)

@@ -120,11 +120,7 @@ void CityParts::begin(World& world, GameObject& root, const CityLayout& layout) 
 
 void CityParts::end() {}
 
-// --- Colliders ------------------------------------------------------------------------------------------
-
-void CityParts::solid(GameObject&, const Box&) {}
-void CityParts::trigger(GameObject&, const Box&) {}
-void CityParts::roadNode(GameObject&) {}
+// Colliders: city_colliders.cpp (physics.h and render_components.h cannot share a source file).
 
 // --- Meshes ---------------------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Rigid bodies: gravity, rest, kinematic control, forces, explosions, constraints, shapes and determinism.
-#include "physics_world.h"
-
 #include <cmath>
+
+#include "physics_world.h"
 
 namespace sky::test {
 namespace {
@@ -53,12 +53,15 @@ TEST_P(GravityFlags, OnlyDynamicBodiesWithGravityFall) {
   rb->useGravity = GetParam().useGravity;
   steps(50);
   float y = o->transform().position().y;
-  if (GetParam().falls) EXPECT_LT(y, 9.0f);
-  else EXPECT_FLOAT_EQ(y, 10.0f);
+  if (GetParam().falls)
+    EXPECT_LT(y, 9.0f);
+  else
+    EXPECT_FLOAT_EQ(y, 10.0f);
 }
 INSTANTIATE_TEST_SUITE_P(Flags, GravityFlags,
                          ::testing::Values(GravityCase{false, true, true}, GravityCase{true, true, false},
-                                           GravityCase{false, false, false}, GravityCase{true, false, false}));
+                                           GravityCase{false, false, false},
+                                           GravityCase{true, false, false}));
 
 TEST_F(PhysicsWorld, TurningKinematicMidFallHoldsTheBodyAndReleaseStartsFromRest) {
   GameObject* o = make("o", {0, 10, 0});
@@ -245,6 +248,18 @@ TEST_F(PhysicsWorld, RemovingTheRigidbodyLeavesItsCollidersStatic) {
   EXPECT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
 }
 
+TEST_F(PhysicsWorld, AddingARigidbodyLaterMakesStaticCollidersABody) {
+  GameObject* o = make("o", {0, 5, 0});
+  BoxCollider* c = box(o, {1, 1, 1});
+  steps(5);
+  EXPECT_FLOAT_EQ(o->transform().position().y, 5);
+  Rigidbody* rb = body(o);
+  EXPECT_EQ(c->attachedRigidbody(), rb);
+  steps(10);
+  EXPECT_LT(o->transform().position().y, 4.9f);
+  EXPECT_EQ(physics().bodyCount(), 1);
+}
+
 TEST_F(PhysicsWorld, CapsuleAxisCanChangeAtRunTime) {
   GameObject* heli = make("heli", {0, 0, 0});
   CapsuleCollider* c = capsule(heli, 0.5f, 4);
@@ -265,7 +280,7 @@ TEST_F(PhysicsWorld, ScaleAndCentreShapeTheCollider) {
   BoxCollider* c = box(o, {1, 1, 1});
   c->center = {0, 0.5f, 0};
   steps(1);
-  Bounds b = c->bounds();
+  BoundingBox b = c->bounds();
   EXPECT_NEAR(b.min.y, 0, 1e-3f);
   EXPECT_NEAR(b.max.y, 3, 1e-3f);
   EXPECT_NEAR(b.max.x, 1, 1e-3f);
@@ -320,6 +335,20 @@ TEST_F(PhysicsWorld, ChangingALayerAtRunTimeChangesWhatCollides) {
   EXPECT_LT(ball->transform().position().y, 0.0f);
 }
 
+TEST_F(PhysicsWorld, IgnoringLayersAfterContactDropsTheContact) {
+  ground(9);
+  GameObject* ball = make("ball", {0, 2, 0}, 0);
+  sphere(ball, 0.5f);
+  body(ball);
+  steps(150);
+  EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f);
+  Physics::ignoreLayerCollision(0, 9);
+  steps(50);
+  EXPECT_LT(ball->transform().position().y, 0.0f);
+  Physics::ignoreLayerCollision(0, 9, false);
+  EXPECT_FALSE(Physics::getIgnoreLayerCollision(0, 9));
+}
+
 TEST_F(PhysicsWorld, DrawPoseInterpolatesBetweenTheLastTwoSteps) {
   GameObject* o = make("o", {0, 0, 0});
   sphere(o, 0.5f);
@@ -349,8 +378,10 @@ std::vector<float> runPile(int n) {
     GameObject* o = w.createObject("b" + std::to_string(i));
     o->transform().setPosition({(i % 5) * 0.7f - 1.4f, 1.0f + i * 0.9f, (i % 3) * 0.6f - 0.6f});
     o->transform().setEulerAngles({i * 7.0f, i * 13.0f, i * 3.0f});
-    if (i % 2) o->addComponent<BoxCollider>()->size = {0.8f, 0.6f, 1.0f};
-    else o->addComponent<SphereCollider>()->radius = 0.4f;
+    if (i % 2)
+      o->addComponent<BoxCollider>()->size = {0.8f, 0.6f, 1.0f};
+    else
+      o->addComponent<SphereCollider>()->radius = 0.4f;
     auto* rb = o->addComponent<Rigidbody>();
     rb->mass = 1 + i % 4;
     bodies.push_back(rb);

@@ -1,10 +1,10 @@
 // The layer set-up: names and matrix from data/layers.json, clear errors for broken files.
-#include "physics_world.h"
-#include "platform/scene/data/scene_data.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "physics_world.h"
+#include "platform/scene/data/scene_data.h"
 
 namespace sky::test {
 namespace {
@@ -29,7 +29,8 @@ TEST(Layers, GameLayersAreNamedFromTheDataFile) {
 TEST(Layers, MatrixComesFromTheDataFileAndIsPerWorld) {
   Log::setEcho(false);
   Physics::layerConfig();  // names the layers
-  int road = Layers::fromName("RoadNode"), proj = Layers::fromName("Projectile"), veh = Layers::fromName("Vehicle");
+  int road = Layers::fromName("RoadNode"), proj = Layers::fromName("Projectile"),
+      veh = Layers::fromName("Vehicle");
   ASSERT_GE(road, 0);
   ASSERT_GE(proj, 0);
   ASSERT_GE(veh, 0);
@@ -92,15 +93,15 @@ TEST_P(BrokenLayerFiles, FailWithTheReasonAndLeaveTheConfigAlone) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenLayerFiles,
-    ::testing::Values(BadFile{"{ \"layers\": ", "not valid JSON"}, BadFile{"[1, 2]", "must be an object"},
-                      BadFile{R"({"layer": {}})", "unknown key"},
-                      BadFile{R"({"layers": {"32": "Far"}})", "0 to 31"},
-                      BadFile{R"({"layers": {"x": "Far"}})", "0 to 31"},
-                      BadFile{R"({"layers": {"3": ""}})", "non-empty string"},
-                      BadFile{R"({"layers": {"3": "A", "4": "A"}})", "already layer 3"},
-                      BadFile{R"({"layers": {"3": "A"}, "ignoreCollisions": [["A", "B"]]})", "unknown layer \"B\""},
-                      BadFile{R"({"layers": {"3": "A"}, "ignoreCollisions": [["A"]]})", "pair of layer names"},
-                      BadFile{R"({"ignoreCollisions": {}})", "list of"}));
+    ::testing::Values(
+        BadFile{"{ \"layers\": ", "not valid JSON"}, BadFile{"[1, 2]", "must be an object"},
+        BadFile{R"({"layer": {}})", "unknown key"}, BadFile{R"({"layers": {"32": "Far"}})", "0 to 31"},
+        BadFile{R"({"layers": {"x": "Far"}})", "0 to 31"},
+        BadFile{R"({"layers": {"3": ""}})", "non-empty string"},
+        BadFile{R"({"layers": {"3": "A", "4": "A"}})", "already layer 3"},
+        BadFile{R"({"layers": {"3": "A"}, "ignoreCollisions": [["A", "B"]]})", "unknown layer \"B\""},
+        BadFile{R"({"layers": {"3": "A"}, "ignoreCollisions": [["A"]]})", "pair of layer names"},
+        BadFile{R"({"ignoreCollisions": {}})", "list of"}));
 
 TEST(Layers, MissingFileIsAClearError) {
   LayerConfig c;

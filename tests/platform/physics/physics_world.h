@@ -2,13 +2,13 @@
 // behaviour that records every contact callback it gets.
 #pragma once
 
-#include "platform/physics.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/physics.h"
 
 namespace sky::test {
 

@@ -154,7 +154,8 @@ TEST_F(QueryWorld, OverlapSphereFindsCollidersWithinTheRadius) {
   using V = std::vector<std::string>;
   EXPECT_EQ(names(Physics::overlapSphere({0, 0, 7.5f}, 2.1f)), (V{"wall", "zone"}));
   EXPECT_EQ(names(Physics::overlapSphere({0, 0, 7.5f}, 1.9f)), V{});
-  EXPECT_EQ(names(Physics::overlapSphere({0, 0, 7.5f}, 2.1f, Layers::kAll, QueryTriggers::Ignore)), V{"wall"});
+  EXPECT_EQ(names(Physics::overlapSphere({0, 0, 7.5f}, 2.1f, Layers::kAll, QueryTriggers::Ignore)),
+            V{"wall"});
   EXPECT_EQ(names(Physics::overlapSphere({0, 0, 12}, 3, 1u << enemyLayer)), V{"enemy"});
   EXPECT_EQ(names(Physics::overlapSphere({0, 0, 12}, 3, 1u << building)), V{"wall"});
   EXPECT_TRUE(Physics::checkSphere({0, 0, 15}, 0.1f));
@@ -173,7 +174,7 @@ TEST_F(QueryWorld, SphereCastStopsAtTheSurfaceMinusItsRadius) {
 
 struct ExactCase {
   const char* shape;
-  Vec3 euler;   // rotation of the target
+  Vec3 euler;  // rotation of the target
   Vec3 from, dir;
   float distance;
   Vec3 normal;
@@ -185,9 +186,12 @@ TEST_P(ExactRays, HitDistanceAndNormalAreExact) {
   GameObject* o = make("target", {0, 0, 0});
   o->transform().setEulerAngles(c.euler);
   std::string shape = c.shape;
-  if (shape == "box") box(o, {2, 1, 4});
-  else if (shape == "sphere") sphere(o, 1.5f);
-  else capsule(o, 0.5f, 3)->axis = shape == "capsuleX" ? CapsuleAxis::X : CapsuleAxis::Y;
+  if (shape == "box")
+    box(o, {2, 1, 4});
+  else if (shape == "sphere")
+    sphere(o, 1.5f);
+  else
+    capsule(o, 0.5f, 3)->axis = shape == "capsuleX" ? CapsuleAxis::X : CapsuleAxis::Y;
   RaycastHit hit;
   ASSERT_TRUE(Physics::raycast(c.from, c.dir, hit, 100));
   EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
@@ -196,28 +200,29 @@ TEST_P(ExactRays, HitDistanceAndNormalAreExact) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ExactRays,
-    ::testing::Values(ExactCase{"box", {0, 0, 0}, {0, 0, -10}, {0, 0, 1}, 8, {0, 0, -1}},
-                      ExactCase{"box", {0, 90, 0}, {-10, 0, 0}, {1, 0, 0}, 8, {-1, 0, 0}},  // turned: long side on x
-                      ExactCase{"box", {0, 0, 0}, {0, 10, 0.3f}, {0, -1, 0}, 9.5f, {0, 1, 0}},
-                      ExactCase{"sphere", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
-                      ExactCase{"sphere", {0, 0, 0}, {0, 0.9f, -10}, {0, 0, 1}, 10 - 1.2f, {0, 0.6f, -0.8f}},
-                      ExactCase{"capsuleY", {0, 0, 0}, {0, 10, 0}, {0, -1, 0}, 8.5f, {0, 1, 0}},
-                      ExactCase{"capsuleY", {0, 0, 0}, {-10, 0.7f, 0}, {1, 0, 0}, 9.5f, {-1, 0, 0}},
-                      ExactCase{"capsuleX", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
-                      ExactCase{"capsuleY", {0, 0, 90}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}}));
+    ::testing::Values(
+        ExactCase{"box", {0, 0, 0}, {0, 0, -10}, {0, 0, 1}, 8, {0, 0, -1}},
+        ExactCase{"box", {0, 90, 0}, {-10, 0, 0}, {1, 0, 0}, 8, {-1, 0, 0}},  // turned: long side on x
+        ExactCase{"box", {0, 0, 0}, {0, 10, 0.3f}, {0, -1, 0}, 9.5f, {0, 1, 0}},
+        ExactCase{"sphere", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
+        ExactCase{"sphere", {0, 0, 0}, {0, 0.9f, -10}, {0, 0, 1}, 10 - 1.2f, {0, 0.6f, -0.8f}},
+        ExactCase{"capsuleY", {0, 0, 0}, {0, 10, 0}, {0, -1, 0}, 8.5f, {0, 1, 0}},
+        ExactCase{"capsuleY", {0, 0, 0}, {-10, 0.7f, 0}, {1, 0, 0}, 9.5f, {-1, 0, 0}},
+        ExactCase{"capsuleX", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
+        ExactCase{"capsuleY", {0, 0, 90}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}}));
 
 TEST(PhysicsReflection, ComponentsAndFieldsAreRegisteredForSceneData) {
   struct Expect {
     const char* type;
     std::vector<const char*> fields;
   };
-  std::vector<Expect> all = {
-      {"BoxCollider", {"isTrigger", "center", "size"}},
-      {"SphereCollider", {"isTrigger", "center", "radius"}},
-      {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "axis"}},
-      {"MeshCollider", {"isTrigger", "center", "vertices", "triangles"}},
-      {"Rigidbody", {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "interpolation",
-                     "freezeRotationX", "freezeRotationY", "freezeRotationZ", "freezePositionX"}}};
+  std::vector<Expect> all = {{"BoxCollider", {"isTrigger", "center", "size"}},
+                             {"SphereCollider", {"isTrigger", "center", "radius"}},
+                             {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "axis"}},
+                             {"MeshCollider", {"isTrigger", "center", "vertices", "triangles"}},
+                             {"Rigidbody",
+                              {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "interpolation",
+                               "freezeRotationX", "freezeRotationY", "freezeRotationZ", "freezePositionX"}}};
   for (const Expect& e : all) {
     const TypeInfo* t = TypeRegistry::find(e.type);
     ASSERT_NE(t, nullptr) << e.type;

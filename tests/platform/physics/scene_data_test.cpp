@@ -1,6 +1,7 @@
 // Colliders and bodies made from scene data behave like ones made in code.
-#include "physics_world.h"
 #include "platform/scene/data/scene_data.h"
+
+#include "physics_world.h"
 
 namespace sky::test {
 namespace {
@@ -17,7 +18,8 @@ TEST_F(PhysicsWorld, SceneFileSetsColliderAndBodyFields) {
                                         "freezeRotationZ": true}}]},
     {"name": "Pad", "transform": {"position": [10, 0, 0]},
      "components": [{"type": "SphereCollider", "fields": {"radius": 2, "isTrigger": true}}]}
-  ]})", errors);
+  ]})",
+                                     errors);
   ASSERT_TRUE(scene) << scenedata::joinErrors(errors);
   scenedata::buildScene(w, *scene);
   GameObject* heli = w.find("Heli");

@@ -345,6 +345,20 @@ TEST(FastMovers, KinematicSolidBoltHitsADynamicTargetAt20Fps) {
   EXPECT_EQ(log->lastCollision.gameObject.get(), bolt);
 }
 
+TEST_F(PhysicsWorld, FastDynamicBodyEntersAThinTrigger) {
+  GameObject* sheet = make("sheet", {0, 0, 0});
+  box(sheet, {4, 0.2f, 4}, true);
+  ContactLog* log = add<ContactLog>(sheet);
+  GameObject* ball = make("ball", {0, 10, 0});
+  sphere(ball, 0.2f);
+  Rigidbody* rb = body(ball);
+  rb->setVelocity({0, -120, 0});
+  steps(10);
+  EXPECT_LT(ball->transform().position().y, -5);
+  EXPECT_EQ(log->enters, 1);
+  EXPECT_EQ(log->exits, 1);
+}
+
 TEST_F(PhysicsWorld, FastDynamicBodyDoesNotTunnelThroughAThinWall) {
   GameObject* wall = make("wall", {0, 0, 0});
   box(wall, {0.2f, 4, 4});

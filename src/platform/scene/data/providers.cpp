@@ -100,8 +100,11 @@ CheckReport checkDataRoot(const std::string& dataRoot) {
   if (fs::is_regular_file(layersFile, ec)) {
     LayerConfig layers;
     std::string why;
-    if (Physics::parseLayerConfig(layersFile, layers, why)) Physics::setLayerConfig(layers);
-    else DataErrors(layersFile, report.errors).add("", why.substr(why.rfind(layersFile + ": ", 0) == 0 ? layersFile.size() + 2 : 0));
+    if (Physics::parseLayerConfig(layersFile, layers, why))
+      Physics::setLayerConfig(layers);
+    else
+      DataErrors(layersFile, report.errors)
+          .add("", why.substr(why.rfind(layersFile + ": ", 0) == 0 ? layersFile.size() + 2 : 0));
   }
   auto scenes = names("scenes");
   auto templates = names("templates");
