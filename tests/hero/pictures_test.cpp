@@ -67,7 +67,10 @@ TEST_F(HeroPictures, RopeFlightWallCrawlAndSwing) {
   ASSERT_TRUE(hook->isSwinging);
   frames(16);
   ASSERT_TRUE(hook->isFlying);
-  frames(4);
+  // Look round to the side while he flies, to see him on the rope.
+  axis("Mouse X", -1);
+  frames(14);
+  axis("Mouse X", 0);
   shot("rope_flight");
   for (int i = 0; i < 300 && hook->isFlying; ++i) frames(1);
   ASSERT_TRUE(hook->flyCheck);
