@@ -68,9 +68,11 @@ TEST_F(HeroPictures, RopeFlightWallCrawlAndSwing) {
   frames(16);
   ASSERT_TRUE(hook->isFlying);
   // Look round to the side while he flies, to see him on the rope.
-  axis("Mouse X", -1);
+  axis("Mouse X", -0.7f);
+  axis("Mouse Y", -1);
   frames(14);
   axis("Mouse X", 0);
+  axis("Mouse Y", 0);
   shot("rope_flight");
   for (int i = 0; i < 300 && hook->isFlying; ++i) frames(1);
   ASSERT_TRUE(hook->flyCheck);
