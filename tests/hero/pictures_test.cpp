@@ -68,9 +68,9 @@ TEST_F(HeroPictures, RopeFlightWallCrawlAndSwing) {
   frames(16);
   ASSERT_TRUE(hook->isFlying);
   // Look round to the side while he flies, to see him on the rope.
-  axis("Mouse X", -0.7f);
+  axis("Mouse X", -0.6f);
   axis("Mouse Y", -1);
-  frames(14);
+  frames(26);
   axis("Mouse X", 0);
   axis("Mouse Y", 0);
   shot("rope_flight");
