@@ -34,16 +34,17 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
   cli.add_option("--hero", o.hero, "GameConstants.activeCharacter: hero 1 to 5")->check(CLI::Range(1, 5));
   cli.add_option("--power", o.power, "GameConstants.activePower: power 1 to 5")->check(CLI::Range(1, 5));
   cli.add_option("--car", o.car, "GameConstants.activeCar: 1 the large car, 2 the small car")->check(CLI::Range(1, 2));
-  cli.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
+  auto* seed = cli.add_option("--seed", o.seed, "Seed of the random numbers (headless default 1; the window picks one)");
   cli.add_option("--fps", o.fps, "Frames per second of game time (headless)")->check(CLI::Range(10, 1000))->capture_default_str();
-  cli.add_option("--seconds", o.seconds, "Unscaled seconds to run (headless)")
-      ->check(CLI::Range(0.0, 86400.0))
-      ->capture_default_str();
+  auto* seconds = cli.add_option("--seconds", o.seconds, "Unscaled seconds to run (headless default 10; the window runs until closed)")
+                      ->check(CLI::Range(0.0, 86400.0));
+  cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--data-dir", o.dataDir, "The player's data folder: settings store and analytics log");
   cli.add_option("--data-root", o.dataRoot, "The game's data folder: scenes, templates, configuration")
       ->check(CLI::ExistingDirectory);
   cli.add_option("--script", o.script, "Timed input and actions (JSON, see docs/runner.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", o.dump, "Write the final state to FILE (JSON)");
+  cli.add_option("--screenshot", o.screenshot, "Headless: save a picture of the last frame to FILE (PNG)");
   cli.add_option("--consent", o.consent, "Privacy choice before the first scene: starts adverts and analytics")
       ->check(CLI::IsMember({"yes", "no"}));
   cli.add_flag("--offline", o.offline, "The device reports no internet connection");
@@ -55,6 +56,8 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
     std::fprintf(stderr, "skylash: %s (see --help)\n", e.what());
     return sky::app::kExitBadInput;
   }
+  o.seedGiven = seed->count() > 0;
+  o.secondsGiven = seconds->count() > 0;
   return -1;
 }
 

@@ -13,12 +13,16 @@ struct AppOptions {
   std::string scene = "MainMenu";
   std::optional<int> mode, level, hero, power, car;  // written into GameConstants before the first scene
   uint64_t seed = 1;
+  bool seedGiven = false;
   int fps = 30;
   double seconds = 10;
+  bool secondsGiven = false;  // the window runs until closed unless --seconds is given
+  bool fullscreen = false;
   std::string dataDir;   // settings store and analytics log
   std::string dataRoot;  // scenes, templates, configuration
   std::string script;
   std::string dump;
+  std::string screenshot;  // headless: a picture of the last frame
   std::optional<std::string> consent;  // --consent yes|no: the privacy choice, made before the first scene
   bool offline = false;                 // --offline: the device reports no internet connection
 };

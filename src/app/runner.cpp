@@ -8,6 +8,7 @@
 #include "state/GameConstants.h"
 
 #include "platform/ui.h"
+#include "render/screenshot.h"
 
 #include <fmt/format.h>
 
@@ -257,10 +258,7 @@ bool ScriptPlayer::apply(const TimelineEvent& e, std::string& error) {
     case ScriptStep::Kind::Set: ok = set(s, why); break;
     case ScriptStep::Kind::Move: ok = move(s, why); break;
     case ScriptStep::Kind::Dump: ok = writeDump(world_, s.target, why); break;
-    case ScriptStep::Kind::Screenshot:
-      ok = false;
-      why = "no renderer in this build";
-      break;
+    case ScriptStep::Kind::Screenshot: ok = render::saveScreenshot(world_, s.target, &why); break;
   }
   if (!ok) {
     error = fmt::format("{}: /steps/{}: {} '{}' at {} s: {}", file_, s.index, stepKindName(s.kind), s.target, s.at, why);
@@ -346,6 +344,10 @@ int runHeadless(const app::AppOptions& o) {
   if (!o.dump.empty()) {
     std::string error;
     if (!writeDump(world, o.dump, error)) return fail(fmt::format("--dump: {}", error));
+  }
+  if (!o.screenshot.empty()) {
+    std::string error;
+    if (!render::saveScreenshot(world, o.screenshot, &error)) return fail(fmt::format("--screenshot: {}", error));
   }
   world.applicationQuit();
   return app::kExitOk;

@@ -1,14 +1,29 @@
 #include "app/window.h"
 
+#include "app/startup.h"
+#include "platform/scene.h"
+#include "render/app_window.h"
+
+#include <chrono>
 #include <cstdio>
 
 namespace sky::app {
 
-// The window, renderer and sound come with the render module (render/app_window.h); until it is part of
-// the build only the headless runner is available.
-int runWindowedGame(const AppOptions&) {
-  std::fprintf(stderr, "skylash: this build has no window yet; run with --headless (see docs/runner.md)\n");
-  return kExitBadInput;
+int runWindowedGame(const AppOptions& o) {
+  World world;
+  Application::clearQuit();
+  // A fresh game each start unless a seed was asked for.
+  Random::seed(o.seedGiven ? o.seed
+                           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::string why;
+  if (!applyChoices(o, why) || !loadFirstScene(world, o.scene, why)) {
+    std::fprintf(stderr, "skylash: %s\n", why.c_str());
+    return kExitBadInput;
+  }
+  render::WindowOptions w;
+  w.fullscreen = o.fullscreen;
+  if (o.secondsGiven) w.quitAfterSeconds = o.seconds;
+  return render::runWindowed(world, w) == 0 ? kExitOk : kExitFault;
 }
 
 }  // namespace sky::app

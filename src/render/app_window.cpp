@@ -1,6 +1,7 @@
 // The windowed game loop: SDL events into Input and the UI, one world frame, one drawn frame, the
 // frame-rate cap; plus the developer overlay (F1) and the help panel (H).
 #include "render/app_window.h"
+#include "render/overlays.h"
 
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -27,15 +28,13 @@ bool g_running = false;
 constexpr float kMouseLookPerPixel = 0.1f;
 
 struct LoopState {
-  bool overlay = false;
-  bool help = false;
+  Overlays shown;
   double helpHintUntil = 6;  // seconds of real time the "H: help" hint stays
   bool rightHeld = false;
   Vec2 mouseDelta{0, 0};
   std::map<SDL_FingerID, int> fingers;
   int nextFinger = 1;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
-  float frameMs = 0;  // smoothed
   int drawW = 1280, drawH = 720;
   float pixelRatio = 1;  // drawable pixels per window coordinate
 };
@@ -71,9 +70,9 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) 
       if (e.key.repeat) break;
       bool down = e.type == SDL_KEYDOWN;
       SDL_Scancode sc = e.key.keysym.scancode;
-      if (down && sc == SDL_SCANCODE_F1) s.overlay = !s.overlay;
+      if (down && sc == SDL_SCANCODE_F1) s.shown.devOverlay = !s.shown.devOverlay;
       if (down && sc == SDL_SCANCODE_H) {
-        s.help = !s.help;
+        s.shown.help = !s.shown.help;
         s.helpHintUntil = 0;
       }
       const char* name = SDL_GetScancodeName(sc);
@@ -142,37 +141,6 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) 
   }
 }
 
-void drawOverlay(UIRenderer& ui, World& w, const Renderer& r, const LoopState& s, int width, int height) {
-  float k = static_cast<float>(height) / 720.0f;
-  if (s.overlay) {
-    const FrameStats& st = r.stats();
-    std::string lines = fmt::format(
-        "frame {:.1f} ms ({:.0f} fps)\ndraw calls {}\ntriangles {}\nmeshes drawn {} (culled {})\nobjects {}\ntime scale {:.2f}",
-        s.frameMs, s.frameMs > 0 ? 1000.0f / s.frameMs : 0.0f, st.drawCalls, st.triangles, st.objects, st.culled,
-        w.objects().size(), Time::timeScale());
-    Rect box{{10 * k, height - 190 * k}, {330 * k, height - 10 * k}};
-    ui.rect(box, Color(0, 0, 0, 0.6f), 8 * k);
-    ui.text(lines, {{box.min.x + 12 * k, box.min.y}, {box.max.x, box.max.y - 10 * k}}, 19 * k, Color(0.8f, 1, 0.8f, 1),
-            TextAlign::UpperLeft, false, false);
-  }
-  if (s.help) {
-    std::string t = "Keys\n";
-    for (const std::string& line : UI::shownControlKeys(w)) t += line + "\n";
-    for (const Input::Binding& b : Input::bindings()) t += b.key + ": " + b.button + "\n";
-    t += "Left mouse: touch\nRight mouse drag: look (Mouse X / Mouse Y)\nController: sticks and buttons\n";
-    t += "F1: developer overlay\nH: close this help";
-    Vec2 size = ui.measure(t, 22 * k);
-    Rect box{{width * 0.5f - size.x * 0.5f - 24 * k, height * 0.5f - size.y * 0.5f - 20 * k},
-             {width * 0.5f + size.x * 0.5f + 24 * k, height * 0.5f + size.y * 0.5f + 20 * k}};
-    ui.rect(box, Color(0.05f, 0.07f, 0.12f, 0.88f), 14 * k);
-    ui.text(t, {{box.min.x + 24 * k, box.min.y}, {box.max.x, box.max.y - 20 * k}}, 22 * k, Color::white(),
-            TextAlign::UpperLeft, false, false);
-  } else if (s.helpHintUntil > 0) {
-    ui.text("H: help   F1: overlay", {{0, 8 * k}, {width - 12 * k, 40 * k}}, 18 * k, Color(1, 1, 1, 0.85f),
-            TextAlign::LowerRight, false, false, true);
-  }
-}
-
 }  // namespace
 
 bool windowRunning() { return g_running; }
@@ -188,7 +156,6 @@ int runWindowed(World& world, const WindowOptions& options) {
   std::string error;
   if (!openGLWindow(options.title, options.width, options.height, false, options.fullscreen, win, error)) {
     std::fprintf(stderr, "skylash: %s\n", error.c_str());
-    SDL_Quit();
     return 1;
   }
   SDL_GL_SetSwapInterval(0);  // the loop caps the frame rate itself
@@ -197,7 +164,6 @@ int runWindowed(World& world, const WindowOptions& options) {
   if (!renderer.init(error)) {
     std::fprintf(stderr, "skylash: %s\n", error.c_str());
     closeGLWindow(win);
-    SDL_Quit();
     return 1;
   }
   AudioClips::synthesiseAll();
@@ -224,15 +190,13 @@ int runWindowed(World& world, const WindowOptions& options) {
     double t = now();
     float dt = static_cast<float>(t - last);
     last = t;
-    s.frameMs = s.frameMs * 0.9f + dt * 1000.0f * 0.1f;
+    s.shown.frameMs = s.shown.frameMs * 0.9f + dt * 1000.0f * 0.1f;
     world.runFrame(dt);
 
     renderer.draw(world, s.drawW, s.drawH, 0);
-    UIRenderer& ui = renderer.ui();
-    ui.begin(s.drawW, s.drawH);
     if (s.helpHintUntil > 0 && t - start > s.helpHintUntil) s.helpHintUntil = 0;
-    drawOverlay(ui, world, renderer, s, s.drawW, s.drawH);
-    ui.end();
+    s.shown.hint = s.helpHintUntil > 0;
+    drawOverlays(renderer.ui(), world, renderer.stats(), s.shown, s.drawW, s.drawH);
     SDL_GL_SwapWindow(win.window);
 
     if (options.quitAfterSeconds > 0 && now() - start >= options.quitAfterSeconds) break;
@@ -254,7 +218,8 @@ int runWindowed(World& world, const WindowOptions& options) {
   Input::releaseAllKeys();
   rendererOwner.reset();  // its GL objects go while the context is still there
   closeGLWindow(win);
-  SDL_Quit();
+  // SDL itself stays up until the process ends: shutting it down unloads the GL, sound and device
+  // libraries, which only strands their own allocations, and a later screenshot can reuse it.
   return 0;
 }
 

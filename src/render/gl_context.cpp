@@ -18,8 +18,12 @@ bool openGLWindow(const std::string& title, int width, int height, bool hidden, 
       error = std::string("cannot start SDL video: ") + SDL_GetError();
       return false;
     }
-    out.ownsVideo = true;
   }
+
+  // Held once for the life of the process, so that closing the last window does not unload the driver
+  // (a later window or screenshot reuses it; unloading Mesa would only strand its own allocations).
+  static const bool driverHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)driverHeld;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -49,8 +53,8 @@ void closeGLWindow(GLWindow& w) {
   if (w.window) SDL_DestroyWindow(w.window);
   w.context = nullptr;
   w.window = nullptr;
-  if (w.ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  w.ownsVideo = false;
+  // SDL video (and with it the GL driver) stays up until the process ends: a later window or
+  // screenshot reuses it, and unloading Mesa's driver would only strand its own allocations.
 }
 
 }  // namespace sky::render

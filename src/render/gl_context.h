@@ -11,7 +11,6 @@ namespace sky::render {
 struct GLWindow {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  bool ownsVideo = false;  // SDL's video subsystem was started for this window
 };
 
 // True when there is no display to open a window on.

@@ -42,7 +42,8 @@ bool fail(std::string* error, const std::string& why) {
 void detail::setWindowRenderer(Renderer* r) { g_window = r; }
 Renderer* detail::windowRenderer() { return g_window; }
 
-bool saveScreenshot(World& world, const std::string& path, std::string* error, int width, int height) {
+bool saveScreenshot(World& world, const std::string& path, std::string* error, int width, int height,
+                    const Overlays& overlays) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
     return fail(error, "screenshot size out of range");
   Renderer* r = g_window;
@@ -79,6 +80,7 @@ bool saveScreenshot(World& world, const std::string& path, std::string* error, i
   std::vector<unsigned char> pixels;
   if (complete) {
     r->draw(world, width, height, fbo);
+    drawOverlays(r->ui(), world, r->stats(), overlays, width, height);
     pixels.resize(static_cast<size_t>(width) * height * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

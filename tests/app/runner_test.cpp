@@ -54,8 +54,8 @@ class RunnerTest : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
-  // Runs skylash with `args` in the scratch folder, without a shell.
-  ProcessResult run(const std::vector<std::string>& args) const {
+  // Runs skylash with `args` in the scratch folder, without a shell; `env` adds NAME=VALUE pairs.
+  ProcessResult run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) const {
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
     std::vector<std::string> all = {skylashBin()};
     all.insert(all.end(), args.begin(), args.end());
@@ -67,6 +67,7 @@ class RunnerTest : public ::testing::Test {
       int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
+      for (auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -246,8 +247,8 @@ TEST_F(RunnerTest, ExitCodesAndOneLineReasons) {
        R"({"steps": [{"at": 0, "call": "DemoCounter.Add", "arg": "many"}]})", 2, "DemoCounter.Add takes"},
       {"unknown shared member", {"--scene", "RunnerFixture"},
        R"({"steps": [{"at": 0, "set": {"GameConstants.nope": 1}}]})", 2, "GameConstants.nope"},
-      {"screenshot without a renderer", {"--scene", "RunnerFixture"},
-       R"({"steps": [{"at": 0, "screenshot": "shot.png"}]})", 2, "no renderer"},
+      {"screenshot that cannot be written", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "screenshot": "no-such-folder/shot.png"}]})", 2, "/steps/0: screenshot 'no-such-folder/shot.png'"},
   };
   for (const ExitCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -266,6 +267,37 @@ TEST_F(RunnerTest, ExitCodesAndOneLineReasons) {
     EXPECT_EQ(last.rfind("skylash: ", 0), 0u) << c.what << ": " << last;
     EXPECT_NE(last.find(c.reason), std::string::npos) << c.what << ": " << last;
   }
+}
+
+bool isPng(const fs::path& p) {
+  std::string head = readFile(p).substr(0, 8);
+  return head == std::string("\x89PNG\r\n\x1a\n", 8);
+}
+
+// Pictures and the window need a GL driver (Mesa's software one is enough); leaks inside the system's GL
+// and sound libraries are not ours.
+const std::vector<std::pair<std::string, std::string>> kGraphicsEnv = {
+    {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+
+TEST_F(RunnerTest, ScreenshotStepAndOptionSavePictures) {
+  write("script.json", R"({"steps": [{"at": 0.5, "screenshot": "step.png"}]})");
+  ProcessResult r = run(headless({"--scene", "RunnerFixture", "--seconds", "1", "--script", "script.json",
+                                  "--screenshot", "end.png"}),
+                        kGraphicsEnv);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(isPng(dir_ / "step.png"));
+  EXPECT_TRUE(isPng(dir_ / "end.png"));
+}
+
+TEST_F(RunnerTest, WindowedGameStartsAndEndsAfterItsSeconds) {
+  ProcessResult r = run({"--data-root", kData + "/app", "--data-dir", (dir_ / "home").string(), "--scene",
+                         "RunnerFixture", "--seconds", "0.5"},
+                        kGraphicsEnv);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ProcessResult bad = run({"--data-root", kData + "/app", "--data-dir", (dir_ / "home").string(), "--scene", "Nope"},
+                          kGraphicsEnv);
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("skylash: scene 'Nope' cannot be loaded"), std::string::npos) << bad.err;
 }
 
 TEST_F(RunnerTest, FailedStepStillWritesTheDump) {

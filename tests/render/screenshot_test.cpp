@@ -47,9 +47,10 @@ std::string outPath(const std::string& name) {
 }
 
 // Renders, or skips the test when this machine cannot make a GL ES 3 context at all.
-void shoot(World& w, const std::string& path, int width = 1280, int height = 720) {
+void shoot(World& w, const std::string& path, int width = 1280, int height = 720,
+           const render::Overlays& overlays = {}) {
   std::string error;
-  if (!render::saveScreenshot(w, path, &error, width, height)) {
+  if (!render::saveScreenshot(w, path, &error, width, height, overlays)) {
     if (error.find("context") != std::string::npos || error.find("SDL") != std::string::npos ||
         error.find("window") != std::string::npos)
       GTEST_SKIP() << "no GL ES 3 here: " << error;
@@ -122,6 +123,27 @@ TEST(Screenshot, ABoxInFrontOfTheCameraIsDrawnLitAndShaded) {
   ASSERT_TRUE(load(path, p));
   Vec3 empty = p.at(160, 90);
   EXPECT_LT(empty.r - empty.b, 0.1f);
+}
+
+TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
+  Log::setEcho(false);
+  World w;
+  scenedata::installProviders();
+  ASSERT_TRUE(w.loadSceneNow("CityDemo"));
+  w.step(2);
+  render::Overlays o;
+  o.devOverlay = true;
+  o.help = true;
+  o.frameMs = 16.7f;
+  std::string path = outPath("help_and_overlay.png");
+  shoot(w, path, 1280, 720, o);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  Vec3 centre = p.at(640, 360);  // the dark help panel sits in the middle
+  EXPECT_LT(centre.r + centre.g + centre.b, 1.2f);
+  Vec3 corner = p.at(20, 20);  // the overlay box: dark, over the coin panel
+  EXPECT_LT(corner.r + corner.g + corner.b, 0.8f);
 }
 
 }  // namespace

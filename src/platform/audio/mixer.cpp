@@ -111,7 +111,8 @@ void Audio::closeDevice() {
   if (!d.device) return;
   SDL_CloseAudioDevice(d.device);
   d.device = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The audio subsystem stays up: unloading the sound library would only strand its own allocations,
+  // and opening the device again is cheaper with it loaded.
 }
 
 bool Audio::deviceOpen() { return dev().device != 0; }

@@ -555,7 +555,10 @@ std::vector<std::string> UI::shownControlKeys(World& w) {
   for (HoldButton* h : reg.holds) {
     if (!shown(*h)) continue;
     std::string key = holdKey(*h);
-    if (!key.empty()) add(key + ": " + h->button);
+    if (key.empty()) continue;
+    const char* what = h->button == "grab" ? " (rope / pull)" : h->button == "A" ? " (power)"
+                       : h->button == "Fire1" ? " (fire)" : h->button == "Fire2" ? " (missile)" : "";
+    add(key + ": " + h->button + what);
   }
   for (Button* b : reg.buttons) {
     if (!shown(*b) || b->key.empty()) continue;

@@ -394,7 +394,7 @@ TEST_F(UiTest, ShownControlKeysListWhatTheKeyboardDoes) {
   widget("Grab", {500, -250}, {120, 120})->addComponent<HoldButton>()->button = "grab";
   auto keys = UI::shownControlKeys(world);
   EXPECT_NE(std::find(keys.begin(), keys.end(), "WASD/Arrows: Horizontal / Vertical"), keys.end());
-  EXPECT_NE(std::find(keys.begin(), keys.end(), "E: grab"), keys.end());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), "E: grab (rope / pull)"), keys.end());
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "render/overlays.h"
+
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "render/ui_renderer.h"
+
+#include <fmt/format.h>
+
+namespace sky::render {
+
+void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays& o, int width, int height) {
+  if (!o.devOverlay && !o.help && !o.hint) return;
+  ui.begin(width, height);
+  const float k = static_cast<float>(height) / 720.0f;
+  if (o.devOverlay) {
+    std::string lines = fmt::format(
+        "frame {:.1f} ms ({:.0f} fps)\ndraw calls {}\ntriangles {}\nmeshes drawn {} (culled {})\nobjects {}\n"
+        "time scale {:.2f}",
+        o.frameMs, o.frameMs > 0 ? 1000.0f / o.frameMs : 0.0f, st.drawCalls, st.triangles, st.objects, st.culled,
+        w.objects().size(), Time::timeScale());
+    Rect box{{10 * k, height - 200 * k}, {340 * k, height - 10 * k}};
+    ui.rect(box, Color(0, 0, 0, 0.65f), 8 * k);
+    ui.text(lines, {{box.min.x + 12 * k, box.min.y}, {box.max.x, box.max.y - 10 * k}}, 20 * k,
+            Color(0.75f, 1, 0.75f, 1), TextAlign::UpperLeft, false, false);
+  }
+  if (o.help) {
+    std::string t = "Keys\n";
+    for (const std::string& line : UI::shownControlKeys(w)) t += line + "\n";
+    for (const Input::Binding& b : Input::bindings())
+      if (b.key.rfind("Pad ", 0) != 0 && b.key != "AC Back") t += b.key + ": " + b.button + "\n";
+    t += "Left mouse: touch the screen\nRight mouse drag: look around\nGame controller: sticks and buttons\n";
+    t += "F1: developer overlay\nH: close this help";
+    Vec2 size = ui.measure(t, 22 * k);
+    Rect box{{width * 0.5f - size.x * 0.5f - 28 * k, height * 0.5f - size.y * 0.5f - 22 * k},
+             {width * 0.5f + size.x * 0.5f + 28 * k, height * 0.5f + size.y * 0.5f + 22 * k}};
+    ui.rect(box, Color(0.05f, 0.07f, 0.12f, 0.9f), 14 * k);
+    ui.text(t, {{box.min.x + 28 * k, box.min.y}, {box.max.x, box.max.y - 22 * k}}, 22 * k, Color::white(),
+            TextAlign::UpperLeft, false, false);
+  } else if (o.hint) {
+    ui.text("H: help   F1: overlay", {{0, 8 * k}, {width - 14 * k, 40 * k}}, 18 * k, Color(1, 1, 1, 0.85f),
+            TextAlign::LowerRight, false, false, true);
+  }
+  ui.end();
+}
+
+}  // namespace sky::render
