@@ -1,10 +1,12 @@
 // City benchmarks: generating the city, building its navigation mesh, loading the mesh from the cache, and
 // one crowd update with 50, 200 and 1000 agents walking across the city.
 #include "platform/navigation.h"
+#include "platform/render_components.h"
 #include "platform/scene.h"
 #include "world/city/city_builder.h"
 #include "world/city/city_layout.h"
 #include "world/city/city_navigation.h"
+#include "render/screenshot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,10 +147,63 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Pictures of the city: from above, a street at eye level, the Shanti Building from below.
+int screenshots(const std::string& dir) {
+  World w;
+  CityParams p;
+  p.navigation = false;
+  CityLayout l;
+  buildCity(w, p, &l);
+  GameObject* sun = w.createObject("Sun");
+  sun->transform().setRotation(math::euler(48, -35, 0));
+  sun->addComponent<Light>();
+  GameObject* env = w.createObject("Look");
+  auto* look = env->addComponent<RenderSettings>();
+  GameObject* camObj = w.createObject("Camera");
+  auto* cam = camObj->addComponent<Camera>();
+  cam->farClipPlane = 3000;
+  cam->setActive();
+  w.step(1);
+  struct Shot {
+    const char* file;
+    Vec3 from, at;
+    float fogStart, fogEnd, fov;
+  };
+  const Vec3 shanti = l.place(places::kShantiBuilding)->position;
+  const float street = l.roadLine(l.params.blocks / 2);
+  const Shot shots[] = {
+      {"city_above.png", Vec3(-620, 560, -760), Vec3(30, 0, 60), 900, 2600, 50},
+      {"city_street.png", Vec3(street + 4.6f, 1.7f, l.roadLine(l.params.blocks / 2 - 2) + 30),
+       Vec3(street - 1, 9, l.roadLine(l.params.blocks / 2 + 2)), 150, 650, 60},
+      {"city_shanti.png", shanti + Vec3(-36, 1.7f, -62), shanti + Vec3(0, 70, 0), 200, 900, 70},
+  };
+  int failures = 0;
+  for (const Shot& s : shots) {
+    camObj->transform().setPosition(s.from);
+    camObj->transform().lookAt(s.at);
+    cam->fieldOfView = s.fov;
+    look->fogStart = s.fogStart;
+    look->fogEnd = s.fogEnd;
+    look->shadowDistance = s.fogStart;
+    std::string error, path = dir + "/" + s.file;
+    if (render::saveScreenshot(w, path, &error)) {
+      std::printf("wrote %s\n", path.c_str());
+    } else {
+      std::printf("screenshot %s failed: %s\n", path.c_str(), error.c_str());
+      ++failures;
+    }
+  }
+  render::shutdownOffscreen();
+  return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Log::setEcho(false);
+  // bench_city --screenshots=DIR draws the city's pictures instead of timing it.
+  for (int i = 1; i < argc; ++i)
+    if (std::string a = argv[i]; a.rfind("--screenshots=", 0) == 0) return screenshots(a.substr(14));
   Application::setPersistentDataPath(benchDataDir());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

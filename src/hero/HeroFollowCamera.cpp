@@ -1,5 +1,6 @@
 #include "hero/HeroFollowCamera.h"
 
+#include "platform/animation.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
 
@@ -9,6 +10,7 @@ void HeroFollowCamera::reflect(Reflector<HeroFollowCamera>& r) {
   r.field("mouseXSlider", &HeroFollowCamera::mouseXSlider);
   r.field("mouseYSlider", &HeroFollowCamera::mouseYSlider);
   r.field("distanceSlider", &HeroFollowCamera::distanceSlider);
+  r.field("wallDistance", &HeroFollowCamera::wallDistance);
   r.bind("setXMouse", &HeroFollowCamera::setXMouse);
   r.bind("setYMouse", &HeroFollowCamera::setYMouse);
   r.bind("setCamDistance", &HeroFollowCamera::setCamDistance);
@@ -33,5 +35,18 @@ void HeroFollowCamera::setStateSmoothDamp(float value) {
 }
 
 bool HeroFollowCamera::isStrafing() const { return GameConstants::isStafing; }
+
+bool HeroFollowCamera::heroOnWall() const {
+  GameObject* t = target.get();
+  Animator* a = t ? t->getComponent<Animator>() : nullptr;
+  return a && a->getBool("crawl");
+}
+
+float HeroFollowCamera::stateDistance(const CameraState& s, float dt) {
+  float base = ThirdPersonCamera::stateDistance(s, dt);
+  constexpr float kBlendPerSecond = 2.5f;
+  wallBlend_ = math::moveTowards(wallBlend_, heroOnWall() ? 1.0f : 0.0f, kBlendPerSecond * dt);
+  return math::lerp(base, wallDistance, wallBlend_);
+}
 
 }  // namespace sky

@@ -1,6 +1,7 @@
 // The follow camera with the game's additions: look sensitivity and distance from the settings panel's
 // sliders, and the hero turning with the view only while GameConstants::isStafing holds (not while he
-// flies, clings to a wall or drives).
+// flies, clings to a wall or drives). While the hero crawls on a wall the camera eases back to
+// `wallDistance`, so that the wall does not fill the view.
 #pragma once
 
 #include "platform/kits/character/third_person_camera.h"
@@ -13,6 +14,7 @@ class HeroFollowCamera : public ThirdPersonCamera {
   SKY_TYPE(HeroFollowCamera, ThirdPersonCamera)
 
   Ref<Slider> mouseXSlider, mouseYSlider, distanceSlider;
+  float wallDistance = 4.5f;  // metres behind the hero while he crawls on a wall
 
   // The current state's look sensitivity from the sliders.
   void setXMouse();
@@ -23,6 +25,13 @@ class HeroFollowCamera : public ThirdPersonCamera {
   void setStateSmoothDamp(float value);
 
   bool isStrafing() const override;
+
+ protected:
+  float stateDistance(const CameraState& s, float dt) override;
+
+ private:
+  bool heroOnWall() const;
+  float wallBlend_ = 0;  // 0 the state's distance, 1 wallDistance
 };
 
 }  // namespace sky

@@ -71,3 +71,23 @@ TEST_F(FollowWorld, LookSlidersSetTheCurrentStateSensitivity) {
 
 }  // namespace
 }  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST_F(FollowWorld, CameraEasesBackWhileTheHeroCrawlsAndReturnsAfter) {
+  seconds(1);
+  float onFoot = follow->currentDistance();
+  EXPECT_NEAR(onFoot, follow->myDistance, 0.05f);
+  anim->setBool("crawl", true);
+  steps(2);
+  EXPECT_LT(follow->currentDistance(), onFoot + 0.5f);  // eases, no jump
+  seconds(1);
+  EXPECT_NEAR(follow->currentDistance(), follow->wallDistance, 0.05f);
+  anim->setBool("crawl", false);
+  seconds(1);
+  EXPECT_NEAR(follow->currentDistance(), follow->myDistance, 0.05f);
+}
+
+}  // namespace
+}  // namespace sky::test

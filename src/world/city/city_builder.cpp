@@ -57,7 +57,7 @@ class Builder {
     info->buildings = static_cast<int>(L.buildings.size());
     info->waypoints = static_cast<int>(L.waypoints.size());
     info->places = static_cast<int>(L.places.size());
-    parts_.begin(world_, *root_, L);
+    parts_.begin(world_, L);
     makeGround();
     makePlaces();
     makeBlocks();
@@ -66,7 +66,6 @@ class Builder {
     makeTraffic();
     makeWalking();
     makeProps();
-    parts_.end();
     return root_;
   }
 
@@ -78,9 +77,11 @@ class Builder {
   int buildingLayer_ = 0, roadNodeLayer_ = 0, groundLayer_ = 0, waterLayer_ = 0, triggerLayer_ = 0;
   std::unordered_map<std::string, GameObject*> named_;
 
+  // An object at a world position, unturned in the world whatever its parent's rotation (a building under
+  // a place that faces the street stays aligned with the grid).
   GameObject* make(const std::string& name, GameObject* parent, const Vec3& pos) {
     GameObject* o = world_.createObject(name, parent ? &parent->transform() : &root_->transform());
-    o->transform().setPosition(pos);
+    o->transform().setPositionAndRotation(pos, math::identity());
     return o;
   }
   GameObject* group(const std::string& name) { return make(name, root_, Vec3(0)); }
@@ -105,7 +106,7 @@ class Builder {
         o->setTag("Grass");
         o->setLayer(groundLayer_);
         parts_.solid(*o, s.box);
-        parts_.grass(*o, s.box);
+        parts_.grass(*o, s.box, L.patches[static_cast<size_t>(s.index)].surface);
       }
     });
     parts_.streets(*group("Streets"));

@@ -90,6 +90,7 @@ class Generator {
   int N = 9, c = 4;
   float P = 110;
   std::vector<Box> garageDriveways_;  // sidewalk strips in front of garages (kept free of props)
+  std::vector<Box> garageFloors_;     // garages of the block being filled
   int buildingSerial_ = 0;
 
   float road(int k) const { return L.roadLine(k); }
@@ -153,9 +154,10 @@ class Generator {
     const float hw = kRoadWidth * 0.5f;
     for (int k = 0; k <= N; ++k) {
       // A north-south and an east-west road on line k, each one street strip kerb to kerb.
+      // North-south roads run kerb to kerb of the city; east-west ones stop at them, so no two overlap.
       L.patches.push_back({flat(road(k) - hw, -L.limit, road(k) + hw, L.limit), Surface::Street});
-      L.patches.push_back({flat(-L.limit, road(k) - hw, L.limit, road(k) + hw), Surface::Street});
       for (int s = 0; s < N; ++s) {
+        L.patches.push_back({flat(road(s) + hw, road(k) - hw, road(s + 1) - hw, road(k) + hw), Surface::Street});
         L.roads.push_back({Vec2(road(k), road(s)), Vec2(road(k), road(s + 1)), false});
         L.roads.push_back({Vec2(road(s), road(k)), Vec2(road(s + 1), road(k)), false});
       }
@@ -303,13 +305,21 @@ class Generator {
         const float v0 = front, v1 = D - back;
         if (u1 - u0 < 6 || v1 - v0 < 6) continue;
         makeLotBuilding(b, index, r, lots, s, u0, u1, v0, v1, lot.corner, lot.name, lot.style);
-        if (residential) L.patches.push_back({frameBox(lots, s, lot.u0, lot.u1, 0, front, 0, 0), Surface::Park});
       }
       if (garageU >= 0) makeGarage(b, s, garageU + 1, garageName);
     }
-    // The yard inside the ring of buildings (reached through the alleys).
-    Box yard = flat(lots.min.x + D, lots.min.z + D, lots.max.x - D, lots.max.z - D);
-    L.patches.push_back({yard, residential ? Surface::Park : Surface::Yard});
+    // Everything between the buildings: gardens in a residential block, a paved yard (reached through the
+    // alleys) elsewhere.
+    std::vector<Box> rest{lots};
+    for (const Box& floor : garageFloors_) {
+      std::vector<Box> next;
+      for (const Box& r : rest)
+        for (const Box& g : subtract(r, floor)) next.push_back(g);
+      rest = std::move(next);
+      L.patches.push_back({floor, Surface::Yard});
+    }
+    for (const Box& r : rest) L.patches.push_back({r, residential ? Surface::Park : Surface::Yard});
+    garageFloors_.clear();
   }
 
   void makeLotBuilding(const Block& b, int index, CityRandom& r, const Box& lots, int s, float u0, float u1,
@@ -384,7 +394,7 @@ class Generator {
     part("Back Wall", frameBox(lots, s, u0 + t, u1 - t, d - t, d, 0, h - t), false);
     part("Roof", frameBox(lots, s, u0, u1, 0, d, h - t, h), true);
     L.volumes.push_back({name, places::kGarages, "garage", frameBox(lots, s, u0 + t, u1 - t, 0, d - t, 0, h - t)});
-    L.patches.push_back({frameBox(lots, s, u0 + t, u1 - t, 0, d - t, 0, 0), Surface::Yard});
+    garageFloors_.push_back(frameBox(lots, s, u0, u1, 0, d, 0, 0));
     garageDriveways_.push_back(frameBox(b.bounds, s, u0 + kSidewalkWidth - 2, u1 + kSidewalkWidth + 2, -1,
                                         kSidewalkWidth + 1, 0, 0));
   }
@@ -420,7 +430,10 @@ class Generator {
     const int index = b.j * N + b.i;
     const Vec3 m = b.lots.center();
     const float hs = 18, h = 120;
-    L.patches.push_back({b.lots, Surface::Plaza});
+    const Box& lt = b.lots;
+    L.patches.push_back({flat(lt.min.x + 16, lt.min.z, lt.max.x - 16, lt.max.z), Surface::Plaza});
+    L.patches.push_back({flat(lt.min.x, lt.min.z + 16, lt.min.x + 16, lt.max.z - 16), Surface::Plaza});
+    L.patches.push_back({flat(lt.max.x - 16, lt.min.z + 16, lt.max.x, lt.max.z - 16), Surface::Plaza});
     for (int q = 0; q < 4; ++q) {
       float x = (q & 1) ? b.lots.max.x - 16 : b.lots.min.x, z = (q & 2) ? b.lots.max.z - 16 : b.lots.min.z;
       L.patches.push_back({flat(x, z, x + 16, z + 16), Surface::Park});
@@ -433,6 +446,14 @@ class Generator {
     t.window = rgb(0.62f, 0.78f, 0.90f);
     t.roof = rgb(0.28f, 0.28f, 0.30f);
     t.floorHeight = 4;
+    // A stair hut in one corner of the roof; the rest is open, flat roof.
+    Building& hut = addBuilding("Shanti Roof Access", places::kShantiBuilding, index,
+                                box(m.x + hs - 9, h, m.z + hs - 8, m.x + hs - 2, h + 3.5f, m.z + hs - 2),
+                                BuildingStyle::Civic);
+    hut.wall = rgb(0.62f, 0.64f, 0.66f);
+    hut.roof = rgb(0.30f, 0.30f, 0.32f);
+    hut.crawlable = false;
+    hut.walkableTop = false;
     addPlace(places::kShantiRoof, places::kShantiBuilding, Vec3(m.x, h, m.z), 0, PlaceSurface::Roof);
     addPlace(places::kShantiEntrance, places::kShantiBuilding, Vec3(m.x, 0, m.z - hs - 5), 180,
              PlaceSurface::Walkable);
@@ -456,7 +477,9 @@ class Generator {
     L.patches.push_back({flat(pad.x - 11, pad.z - 11, pad.x + 11, pad.z + 11), Surface::Helipad});
     L.patches.push_back({flat(lt.min.x, lt.min.z + 34, pad.x - 13, lt.max.z), Surface::Park});
     L.patches.push_back({flat(pad.x + 13, lt.min.z + 34, lt.max.x, lt.max.z), Surface::Park});
-    L.patches.push_back({flat(pad.x - 13, lt.min.z + 34, pad.x + 13, lt.max.z), Surface::Plaza});
+    for (const Box& g : subtract(flat(pad.x - 13, lt.min.z + 34, pad.x + 13, lt.max.z),
+                                 flat(pad.x - 11, pad.z - 11, pad.x + 11, pad.z + 11)))
+      L.patches.push_back({g, Surface::Plaza});
     addPlace(places::kHelipad, places::kHospital, pad, 0, PlaceSurface::Walkable);
     addPlace(places::kHelicopterPlace, places::kHelipad, pad, 180, PlaceSurface::Walkable);
   }
@@ -506,7 +529,8 @@ class Generator {
     L.patches.push_back({flat(lt.min.x, m.z + pw, m.x - pw, lt.max.z), Surface::Park});
     L.patches.push_back({flat(m.x + pw, m.z + pw, lt.max.x, lt.max.z), Surface::Park});
     L.patches.push_back({flat(m.x - pw, lt.min.z, m.x + pw, lt.max.z), Surface::Plaza});
-    L.patches.push_back({flat(lt.min.x, m.z - pw, lt.max.x, m.z + pw), Surface::Plaza});
+    L.patches.push_back({flat(lt.min.x, m.z - pw, m.x - pw, m.z + pw), Surface::Plaza});
+    L.patches.push_back({flat(m.x + pw, m.z - pw, lt.max.x, m.z + pw), Surface::Plaza});
     // Trees on a jittered grid, off the paths.
     for (float x = lt.min.x + 6; x < lt.max.x - 4; x += 11) {
       for (float z = lt.min.z + 6; z < lt.max.z - 4; z += 11) {
@@ -531,7 +555,14 @@ class Generator {
     const float z0 = gz - 100, z1 = gz + 100, th = 1, h = 3.5f, gate = 8;
     const Vec3 centre(x0 + 85, 0, gz + 15);
     addPlace(places::kArmyBase, "", centre, 90, PlaceSurface::Walkable);
-    L.patches.push_back({flat(x0, z0, x1, z1), Surface::Yard});
+    const Vec3 tank(x0 + 65, 0, gz - 45);
+    const Box tankPark = flat(tank.x - 15, tank.z - 15, tank.x + 15, tank.z + 15);
+    // The yard round the tank park and the end of the spur road that comes in through the gate.
+    const float hw = kRoadWidth * 0.5f;
+    const Box spur = flat(x1 - 10 - hw, gz - hw, x1, gz + hw);  // as far as the spur's street (makeRoads)
+    for (const Box& a : subtract(flat(x0, z0, x1, z1), tankPark))
+      for (const Box& g : subtract(a, spur)) L.patches.push_back({g, Surface::Yard});
+    L.patches.push_back({tankPark, Surface::Plaza});
     auto part = [&](const std::string& name, const Box& bx, BuildingStyle st, bool crawl) {
       Building& w = addBuilding(name, places::kArmyBase, -1, bx, st);
       w.wall = st == BuildingStyle::Wall ? rgb(0.55f, 0.55f, 0.50f) : rgb(0.40f, 0.45f, 0.34f);
@@ -554,8 +585,6 @@ class Generator {
     for (int k = 0; k < 4; ++k)
       part("Watch Tower " + std::to_string(k + 1), box(tw[k][0], 0, tw[k][1], tw[k][0] + 4, 9, tw[k][1] + 4),
            BuildingStyle::Military, true);
-    const Vec3 tank(x0 + 65, 0, gz - 45);
-    L.patches.push_back({flat(tank.x - 15, tank.z - 15, tank.x + 15, tank.z + 15), Surface::Plaza});
     addPlace(places::kTankPark, places::kArmyBase, tank, 90, PlaceSurface::Walkable);
     addPlace(places::kTankPlace, places::kTankPark, tank + Vec3(0, 0, 5), 90, PlaceSurface::Walkable);
   }

@@ -29,11 +29,12 @@ std::vector<Box> groundPieces(const CityLayout& L) {
 void forEachSolid(const CityLayout& L, const std::function<void(const Solid&)>& f) {
   for (const Box& g : groundPieces(L)) f({g, SolidKind::Ground, NavArea::Sidewalk, -1});
   if (L.lakeBed.size().x > 0) f({L.lakeBed, SolidKind::LakeBed, NavArea::None, -1});
-  for (const GroundPatch& p : L.patches) {
+  for (size_t i = 0; i < L.patches.size(); ++i) {
+    const GroundPatch& p = L.patches[i];
     if (p.surface != Surface::Park && p.surface != Surface::Field && p.surface != Surface::Shore) continue;
     // Grass is a slab 5 cm above the ground, so that its tag is what a foot or a wheel touches.
     Box b{Vec3(p.box.min.x, -0.5f, p.box.min.z), Vec3(p.box.max.x, 0.05f, p.box.max.z)};
-    f({b, SolidKind::Grass, NavArea::Park, -1});
+    f({b, SolidKind::Grass, NavArea::Park, static_cast<int>(i)});
   }
   for (size_t i = 0; i < L.buildings.size(); ++i) {
     const Building& b = L.buildings[i];

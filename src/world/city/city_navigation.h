@@ -16,7 +16,7 @@ struct Solid {
   Box box;
   SolidKind kind;
   NavArea top;    // area of its walkable top (None: not walkable)
-  int index;      // into CityLayout::buildings for buildings, ::props for trunks and posts, else -1
+  int index;      // into CityLayout::buildings, ::props (trunks, posts) or ::patches (grass); else -1
 };
 
 // Calls `f` for every solid box of the city, ground first.

@@ -11,10 +11,29 @@
 namespace sky::city {
 namespace {
 
-// Heights of the painted layers over the ground (y = 0), far enough apart not to flicker from above.
-constexpr float kRoadTop = 0.03f;
-constexpr float kMarkTop = 0.05f;
-constexpr float kPavingTop = 0.06f;
+// Tops of the painted surfaces. The ground patches never overlap, so only lane marks lie over another
+// surface; sidewalks stand a little proud of the road so that the kerb shows.
+constexpr float kRoadTop = 0.0f;
+constexpr float kMarkTop = 0.02f;
+constexpr float kPavingTop = 0.02f;
+constexpr float kSidewalkTop = 0.05f;
+
+// Rectangles of every box in `pieces` outside `hole`.
+std::vector<Box> cut(const std::vector<Box>& pieces, const Box& h) {
+  std::vector<Box> next;
+  for (const Box& p : pieces) {
+    if (h.min.x >= p.max.x || h.max.x <= p.min.x || h.min.z >= p.max.z || h.max.z <= p.min.z) {
+      next.push_back(p);
+      continue;
+    }
+    float z0 = std::max(p.min.z, h.min.z), z1 = std::min(p.max.z, h.max.z);
+    if (h.min.z > p.min.z) next.push_back({p.min, Vec3(p.max.x, p.max.y, h.min.z)});
+    if (h.max.z < p.max.z) next.push_back({Vec3(p.min.x, p.min.y, h.max.z), p.max});
+    if (h.min.x > p.min.x) next.push_back({Vec3(p.min.x, p.min.y, z0), Vec3(h.min.x, p.max.y, z1)});
+    if (h.max.x < p.max.x) next.push_back({Vec3(h.max.x, p.min.y, z0), Vec3(p.max.x, p.max.y, z1)});
+  }
+  return next;
+}
 
 std::string hex(const Color& c) {
   auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -101,7 +120,7 @@ const char* surfaceMaterial(Surface s) {
     case Surface::Plaza: return "#b4aa98";
     case Surface::Yard: return "#8d8b86";
     case Surface::Park: return "grass";
-    case Surface::Field: return "#a39450";
+    case Surface::Field: return "#a8a04a";
     case Surface::Shore: return "#c9b88c";
     case Surface::Helipad: return "#8d8b86";
   }
@@ -110,15 +129,12 @@ const char* surfaceMaterial(Surface s) {
 
 }  // namespace
 
-void CityParts::begin(World& world, GameObject& root, const CityLayout& layout) {
+void CityParts::begin(World& world, const CityLayout& layout) {
   world_ = &world;
-  root_ = &root;
   layout_ = &layout;
   visuals_ = layout.params.visuals;
   if (visuals_) defineModels(layout.params.blockPitch - kRoadWidth);
 }
-
-void CityParts::end() {}
 
 // Colliders: city_colliders.cpp (physics.h and render_components.h cannot share a source file).
 
@@ -127,8 +143,7 @@ void CityParts::end() {}
 GameObject* CityParts::mesh(GameObject& parent, const char* name, const std::string& meshName, const Vec3& position,
                             const Vec3& scale, float yaw, std::vector<std::string> materials, bool shadows) {
   GameObject* o = world_->createObject(name, &parent.transform());
-  o->transform().setPosition(position);
-  if (yaw != 0) o->transform().setRotation(math::euler(0, yaw, 0));
+  o->transform().setPositionAndRotation(position, math::euler(0, yaw, 0));
   o->transform().setLocalScale(scale);
   auto* m = o->addComponent<MeshRenderer>();
   m->mesh = meshName;
@@ -138,16 +153,17 @@ GameObject* CityParts::mesh(GameObject& parent, const char* name, const std::str
 }
 
 GameObject* CityParts::slab(GameObject& parent, const char* name, const Box& b, float top, const std::string& material) {
+  // Down to 10 cm under the ground, so that the side of a raised surface shows as a kerb.
   Vec3 c = b.center();
-  const float thick = 0.02f;
+  const float thick = top + 0.1f;
   return mesh(parent, name, "box", Vec3(c.x, top - thick * 0.5f, c.z),
               Vec3(b.max.x - b.min.x, thick, b.max.z - b.min.z), 0, {material}, false);
 }
 
-void CityParts::grass(GameObject& o, const Box& box) {
+void CityParts::grass(GameObject& o, const Box& box, Surface surface) {
   if (!visuals_) return;
   // The grass object is the slab itself: its mesh fills its collider's box.
-  mesh(o, "Mesh", "box", box.center(), box.size(), 0, {"grass"}, false);
+  mesh(o, "Mesh", "box", box.center(), box.size(), 0, {surfaceMaterial(surface)}, false);
 }
 
 void CityParts::building(GameObject& o, const Building& b) {
@@ -218,30 +234,21 @@ void CityParts::place(GameObject& o, const Place& p) {
 void CityParts::streets(GameObject& streets) {
   if (!visuals_) return;
   const CityLayout& L = *layout_;
-  // Ground: thick enough to show the lake's banks.
+  // Open country: the ground outside the city and outside every patch, thick enough to show the lake's
+  // banks; under the city a base hides any crack between its surfaces.
   GameObject& ground = streets;
   {
-    const Box& g = L.ground;
-    std::vector<Box> pieces{g};
-    for (const Box& h : L.groundHoles) {
-      std::vector<Box> next;
-      for (const Box& p : pieces) {
-        if (h.min.x >= p.max.x || h.max.x <= p.min.x || h.min.z >= p.max.z || h.max.z <= p.min.z) {
-          next.push_back(p);
-          continue;
-        }
-        float z0 = std::max(p.min.z, h.min.z), z1 = std::min(p.max.z, h.max.z);
-        if (h.min.z > p.min.z) next.push_back({p.min, Vec3(p.max.x, p.max.y, h.min.z)});
-        if (h.max.z < p.max.z) next.push_back({Vec3(p.min.x, p.min.y, h.max.z), p.max});
-        if (h.min.x > p.min.x) next.push_back({Vec3(p.min.x, p.min.y, z0), Vec3(h.min.x, p.max.y, z1)});
-        if (h.max.x < p.max.x) next.push_back({Vec3(h.max.x, p.min.y, z0), Vec3(p.max.x, p.max.y, z1)});
-      }
-      pieces = std::move(next);
-    }
-    for (const Box& p : pieces) {
+    std::vector<Box> country{L.ground};
+    for (const Box& h : L.groundHoles) country = cut(country, h);
+    country = cut(country, Box{Vec3(-L.limit, 0, -L.limit), Vec3(L.limit, 0, L.limit)});
+    for (const GroundPatch& g : L.patches)
+      if (std::max(std::abs(g.box.center().x), std::abs(g.box.center().z)) > L.limit) country = cut(country, g.box);
+    for (const Box& p : country) {
       Vec3 c = p.center();
       mesh(ground, "Country", "box", Vec3(c.x, -2, c.z), Vec3(p.size().x, 4, p.size().z), 0, {"#6e8c4c"}, false);
     }
+    mesh(ground, "City Base", "box", Vec3(0, -0.6f, 0), Vec3(2 * L.limit, 0.8f, 2 * L.limit), 0, {"#55524c"},
+         false);
     if (L.lakeBed.size().x > 0)
       mesh(ground, "Lake Bed", "box", L.lakeBed.center(), L.lakeBed.size(), 0, {"#4a5a48"}, false);
   }
@@ -251,6 +258,7 @@ void CityParts::streets(GameObject& streets) {
       case Surface::Park:
       case Surface::Field:
       case Surface::Shore: break;  // the grass slabs draw themselves
+      case Surface::Sidewalk: slab(streets, "Sidewalk", g.box, kSidewalkTop, "sidewalk"); break;
       default: slab(streets, "Paving", g.box, kPavingTop, surfaceMaterial(g.surface)); break;
     }
   }

@@ -12,8 +12,8 @@ namespace sky::city {
 
 class CityParts {
  public:
-  void begin(World& world, GameObject& root, const CityLayout& layout);
-  void end();
+  // Before the first part: the world to make mesh objects in and the layout they belong to.
+  void begin(World& world, const CityLayout& layout);
 
   // A static box collider covering `worldBox` (the object stands at the box centre, unturned).
   void solid(GameObject& o, const Box& worldBox);
@@ -22,7 +22,7 @@ class CityParts {
   // A small trigger sphere that the traffic spawner's overlap query finds.
   void roadNode(GameObject& o);
 
-  void grass(GameObject& o, const Box& box);
+  void grass(GameObject& o, const Box& box, Surface surface);
   void building(GameObject& o, const Building& b);
   void water(GameObject& o, const Box& box);
   void prop(GameObject& o, const Prop& p);
@@ -38,7 +38,6 @@ class CityParts {
   GameObject* slab(GameObject& parent, const char* name, const Box& b, float top, const std::string& material);
 
   World* world_ = nullptr;
-  GameObject* root_ = nullptr;
   const CityLayout* layout_ = nullptr;
   bool visuals_ = true;
 };

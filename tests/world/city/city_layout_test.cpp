@@ -42,7 +42,7 @@ TEST(CityLayout, SameSeedSameCityOtherSeedOtherCity) {
 
 TEST(CityLayout, SeedOneIsTheSameCityOnEveryMachine) {
   // Pinned: a different value here means the generator (or the arithmetic under it) changed.
-  EXPECT_EQ(hashBuildings(city()), 0x5446ac43b802b0dbull) << std::hex << hashBuildings(city());
+  EXPECT_EQ(hashBuildings(city()), 0x6f454780e481438eull) << std::hex << hashBuildings(city());
 }
 
 TEST(CityLayout, AboutOneKilometreAcrossWithCountryBeyond) {
@@ -81,6 +81,27 @@ TEST(CityLayout, BuildingsStayOffStreetsSidewalksAndEachOther) {
   }
 }
 
+TEST(CityLayout, GroundPatchesNeverOverlap) {
+  // Overlapping flat surfaces would flicker on screen and fight over the navigation area.
+  const auto& p = city().patches;
+  for (size_t i = 0; i < p.size(); ++i)
+    for (size_t j = i + 1; j < p.size(); ++j)
+      ASSERT_FALSE(overlapsXZ(p[i].box, p[j].box, 0.01f))
+          << "patches " << i << " and " << j << " at " << p[i].box.center().x << "," << p[i].box.center().z;
+}
+
+TEST(CityLayout, GroundPatchesCoverTheWholeCity) {
+  // No overlaps (above) and the areas add up: the city's ground has no holes to see through.
+  const CityLayout& l = city();
+  double area = 0;
+  for (const GroundPatch& g : l.patches) {
+    Vec3 c = g.box.center();
+    if (std::abs(c.x) < l.limit && std::abs(c.z) < l.limit)
+      area += static_cast<double>(g.box.size().x) * static_cast<double>(g.box.size().z);
+  }
+  EXPECT_NEAR(area, 4.0 * l.limit * l.limit, 1.0);
+}
+
 TEST(CityLayout, ShantiBuildingIsTheTallestWithAFlatRoof) {
   const CityLayout& l = city();
   const Building* tower = l.building("Shanti Tower");
@@ -89,7 +110,7 @@ TEST(CityLayout, ShantiBuildingIsTheTallestWithAFlatRoof) {
   EXPECT_GE(tower->box.max.y, 80);
   EXPECT_TRUE(tower->walkableTop);
   for (const Building& b : l.buildings)
-    if (&b != tower) {
+    if (b.parent != places::kShantiBuilding) {
       EXPECT_LT(b.box.max.y, tower->box.max.y) << b.name;
     }
   const Place* roof = l.place(places::kShantiRoof);
@@ -97,6 +118,14 @@ TEST(CityLayout, ShantiBuildingIsTheTallestWithAFlatRoof) {
   EXPECT_EQ(roof->surface, PlaceSurface::Roof);
   EXPECT_FLOAT_EQ(roof->position.y, tower->box.max.y);
   EXPECT_TRUE(tower->box.containsXZ(roof->position));
+  // What stands on the roof (the stair hut) leaves most of it open.
+  float covered = 0;
+  for (const Building& b : l.buildings)
+    if (b.parent == places::kShantiBuilding && &b != tower) {
+      EXPECT_FLOAT_EQ(b.box.min.y, tower->box.max.y) << b.name;
+      covered += b.box.size().x * b.box.size().z;
+    }
+  EXPECT_LT(covered, 0.1f * tower->box.size().x * tower->box.size().z);
   // Room for a fight up there.
   EXPECT_GE(tower->box.size().x, 20);
   EXPECT_GE(tower->box.size().z, 20);

@@ -154,8 +154,10 @@ TEST(CityLooks, BuildingsRoadsAndPropsHaveMeshesInTheirColours) {
     ASSERT_TRUE(m) << b.name;
     auto* r = m->gameObject().getComponent<MeshRenderer>();
     ASSERT_TRUE(r);
-    // The mesh fills the building's box.
-    EXPECT_LT(math::distance(m->lossyScale(), b.box.size()), 1e-3f) << b.name;
+    // The mesh fills the building's box in the world, whatever the rotation of the place it belongs to.
+    Bounds wb = r->worldBounds();
+    EXPECT_LT(math::distance(wb.center, b.box.center()), 1e-2f) << b.name;
+    EXPECT_LT(math::distance(wb.extents * 2.0f, b.box.size()), 1e-2f) << b.name;
     Material mat = Materials::resolve(r->material(0));
     EXPECT_NEAR(mat.color.r, b.wall.r, 0.01f) << b.name;
     EXPECT_NEAR(mat.color.g, b.wall.g, 0.01f) << b.name;

@@ -1,0 +1,145 @@
+// The rope in a whole level through the real headless runner: story level 3, from the start point to
+// the Shanti Building's roof with input steps only (tests/scripts/rope_to_shanti_roof.json).
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class RopeScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("skylash-rope-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Runs the game headless with the script (no shell: fork and exec); the exit code.
+  int run(const std::vector<std::string>& options) {
+    const char* env = std::getenv("SKY_SKYLASH_BIN");
+    std::vector<std::string> all = {env && *env ? env : std::string(SKY_BINARY_DIR) + "/skylash", "--headless"};
+    all.insert(all.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const fs::path err = dir_ / "stderr.txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int n = ::open("/dev/null", O_WRONLY);
+      if (e < 0 || n < 0 || ::dup2(n, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::setenv("SKY_LOG_QUIET", "1", 1);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0, code = -1;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) code = WEXITSTATUS(status);
+    if (code != 0) ADD_FAILURE() << "skylash exited " << code << ": " << readFile(err);
+    return code;
+  }
+
+  struct Dump {
+    json d;
+    std::map<std::string, json> objects;
+    json position(const std::string& path) const {
+      auto it = objects.find(path);
+      return it == objects.end() ? json() : it->second["position"];
+    }
+    json rope() const {
+      for (auto& b : d["behaviours"])
+        if (b["type"] == "GrapplingHook") return b["fields"];
+      return json();
+    }
+  };
+  Dump dump(const std::string& name) {
+    Dump out;
+    std::string text = readFile(dir_ / name);
+    if (text.empty()) {
+      ADD_FAILURE() << "no dump " << name;
+      return out;
+    }
+    out.d = json::parse(text);
+    for (auto& o : out.d["objects"]) out.objects[o["path"].get<std::string>()] = o;
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RopeScenario, RopeToTheShantiRoofFromInputAlone) {
+  // Until the gameplay scene carries the hero template there is no rope to play with.
+  std::string scene = readFile(std::string(SKY_SOURCE_DIR) + "/data/scenes/GamePlay.json");
+  if (scene.find("\"template\": \"Hero\"") == std::string::npos)
+    GTEST_SKIP() << "data/scenes/GamePlay.json has no hero made from the Hero template yet";
+  // The script holds no "move" or "set" step: the hero gets there by the controls.
+  json script = json::parse(readFile(std::string(SKY_SOURCE_DIR) + "/tests/scripts/rope_to_shanti_roof.json"));
+  for (auto& step : script["steps"]) {
+    EXPECT_FALSE(step.contains("move"));
+    EXPECT_FALSE(step.contains("set"));
+    EXPECT_FALSE(step.contains("call"));
+  }
+  ASSERT_EQ(run({"--scene", "GamePlay", "--mode", "2", "--level", "3", "--seconds", "50", "--seed", "1",
+                 "--data-dir", (dir_ / "home").string(), "--dump", "end.json", "--script",
+                 std::string(SKY_SOURCE_DIR) + "/tests/scripts/rope_to_shanti_roof.json"}),
+            0);
+
+  // The rope shot under the crosshair hit the Shanti Building's wall.
+  Dump shot = dump("shot.json");
+  EXPECT_TRUE(shot.rope()["isSwinging"].get<bool>());
+  json roofPlace = shot.position("City/Shanti Building/Shanti Roof");
+  ASSERT_TRUE(roofPlace.is_array());
+  const float roofX = roofPlace[0], roofY = roofPlace[1], roofZ = roofPlace[2];
+  json loc = shot.rope()["loc"];
+  EXPECT_LT(std::abs(loc[0].get<float>() - roofX), 18.5f);
+  EXPECT_LT(std::abs(loc[2].get<float>() - roofZ), 18.5f);
+  EXPECT_GT(loc[1].get<float>(), 5.0f);
+
+  // Flying along it, then clinging to the wall, then crawling up.
+  EXPECT_TRUE(dump("flight.json").rope()["isFlying"].get<bool>());
+  Dump wall = dump("wall.json");
+  EXPECT_TRUE(wall.rope()["flyCheck"].get<bool>());
+  Dump crawl = dump("crawl.json");
+  EXPECT_TRUE(crawl.rope()["flyCheck"].get<bool>());
+  EXPECT_GT(crawl.position("Player")[1].get<float>(), wall.position("Player")[1].get<float>() + 20);
+
+  // On the roof, standing: off the wall, at the roof's height inside its edges, and still there 2 s later.
+  Dump roof = dump("roof.json"), end = dump("end.json");
+  for (const Dump* d : {&roof, &end}) {
+    json p = d->position("Player");
+    ASSERT_TRUE(p.is_array());
+    EXPECT_NEAR(p[1].get<float>(), roofY, 0.15f);
+    EXPECT_LT(std::abs(p[0].get<float>() - roofX), 17.7f);
+    EXPECT_LT(std::abs(p[2].get<float>() - roofZ), 17.7f);
+    EXPECT_FALSE(d->rope()["flyCheck"].get<bool>());
+    EXPECT_FALSE(d->rope()["isFlying"].get<bool>());
+  }
+  EXPECT_NEAR(roof.position("Player")[1].get<float>(), end.position("Player")[1].get<float>(), 0.02f);
+  EXPECT_FALSE(end.d["gameConstants"]["isLevelFail"].get<bool>());
+}
+
+}  // namespace
