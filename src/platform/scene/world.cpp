@@ -83,8 +83,21 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   return o;
 }
 
+const std::vector<Component*>& World::candidates(const TypeInfo& type) const {
+  if (&type == &Component::staticType()) return components_;
+  static const std::vector<Component*> none;
+  auto it = byType_.find(&type);
+  return it == byType_.end() ? none : it->second;
+}
+
+// Type chain below the root, where a component is indexed.
+static void forEachIndexedType(const Component& c, const std::function<void(const TypeInfo*)>& fn) {
+  for (const TypeInfo* t = &c.type(); t && t != &Component::staticType(); t = t->base) fn(t);
+}
+
 void World::registerComponent(Component* c) {
   components_.push_back(c);
+  forEachIndexedType(*c, [&](const TypeInfo* t) { byType_[t].push_back(c); });
   if (constructionDepth_ > 0) {
     c->awaitingActivation_ = true;
     pendingActivation_.push_back(c);
@@ -192,12 +205,31 @@ void World::flushDestroys() {
       queue.push_back(r);
     }
     destroyQueue_.clear();
+    std::unordered_set<const GameObject*> queued;
+    for (auto& r : queue)
+      if (auto* go = dynamic_cast<GameObject*>(r.object())) queued.insert(go);
+    auto hasQueuedAncestor = [&](const GameObject* o) {
+      for (const Transform* t = o->transform().parent(); t; t = t->parent())
+        if (queued.count(&t->gameObject())) return true;
+      return false;
+    };
+    std::vector<GameObject*> roots;
     for (auto& r : queue) {
       Object* o = r.object();
       if (!o) continue;
-      if (auto* go = dynamic_cast<GameObject*>(o)) destroyNow(go);
-      else destroyComponentNow(static_cast<Component*>(o));
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (!hasQueuedAncestor(go)) roots.push_back(go);
+      } else {
+        auto* c = static_cast<Component*>(o);
+        const GameObject* owner = &c->gameObject();
+        if (!queued.count(owner) && !hasQueuedAncestor(owner)) destroyComponentNow(c);
+      }
     }
+    // A queue may name an object twice; keep the first.
+    std::unordered_set<const GameObject*> seen;
+    roots.erase(std::remove_if(roots.begin(), roots.end(), [&](GameObject* g) { return !seen.insert(g).second; }),
+                roots.end());
+    if (!roots.empty()) destroyObjectsNow(roots);
   }
 }
 
@@ -206,9 +238,12 @@ static void collectSubtree(GameObject* o, std::vector<GameObject*>& out) {
   for (Transform* t : o->transform().children()) collectSubtree(&t->gameObject(), out);
 }
 
-void World::destroyNow(GameObject* root) {
+void World::destroyNow(GameObject* root) { destroyObjectsNow({root}); }
+
+void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
+  // One pass over the world's lists for the whole batch, so clearing a big scene stays linear.
   std::vector<GameObject*> subtree;
-  collectSubtree(root, subtree);
+  for (GameObject* root : roots) collectSubtree(root, subtree);
   for (GameObject* o : subtree) markDestroy(o);
   for (GameObject* o : subtree)
     for (auto& c : o->components_)
@@ -226,10 +261,11 @@ void World::destroyNow(GameObject* root) {
       removeRoutines(*c);
     }
   }
-  if (Transform* p = root->transform_.parent_) {
-    auto& sib = p->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
-  }
+  for (GameObject* root : roots)
+    if (Transform* p = root->transform_.parent_) {
+      auto& sib = p->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
+    }
   std::unordered_set<const void*> dead;
   for (GameObject* o : subtree) {
     dead.insert(o);
@@ -240,6 +276,13 @@ void World::destroyNow(GameObject* root) {
   components_.erase(
       std::remove_if(components_.begin(), components_.end(), [&](Component* c) { return dead.count(c); }),
       components_.end());
+  std::unordered_set<const TypeInfo*> types;
+  for (GameObject* o : subtree)
+    for (auto& c : o->components_) forEachIndexedType(*c, [&](const TypeInfo* t) { types.insert(t); });
+  for (const TypeInfo* t : types) {
+    auto& list = byType_[t];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return dead.count(c); }), list.end());
+  }
   pendingActivation_.erase(std::remove_if(pendingActivation_.begin(), pendingActivation_.end(),
                                           [&](Component* c) { return dead.count(c); }),
                            pendingActivation_.end());
@@ -259,6 +302,10 @@ void World::destroyComponentNow(Component* c) {
   cancelInvokes(*c, nullptr);
   removeRoutines(*c);
   components_.erase(std::remove(components_.begin(), components_.end(), c), components_.end());
+  forEachIndexedType(*c, [&](const TypeInfo* t) {
+    auto& list = byType_[t];
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  });
   pendingActivation_.erase(std::remove(pendingActivation_.begin(), pendingActivation_.end(), c),
                            pendingActivation_.end());
   auto& list = c->owner_->components_;
@@ -267,11 +314,17 @@ void World::destroyComponentNow(Component* c) {
 
 void World::clear() {
   clearing_ = true;
-  std::vector<Ref<GameObject>> rootsNow;
+  std::vector<GameObject*> rootsNow;
   for (GameObject* o : objects_)
-    if (!o->transform_.parent_) rootsNow.emplace_back(o);
-  for (auto& r : rootsNow)
-    if (GameObject* o = r.get()) destroyNow(o);
+    if (!o->transform_.parent_) rootsNow.push_back(o);
+  destroyObjectsNow(rootsNow);
+  // Handlers of the last pass may have made new objects; they go too.
+  for (int round = 0; round < 8 && !objects_.empty(); ++round) {
+    rootsNow.clear();
+    for (GameObject* o : objects_)
+      if (!o->transform_.parent_) rootsNow.push_back(o);
+    destroyObjectsNow(rootsNow);
+  }
   destroyQueue_.clear();
   timedDestroys_.clear();
   pendingStart_.clear();

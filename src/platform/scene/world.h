@@ -187,9 +187,11 @@ class World {
   GameObject* findWithTag(std::string_view tag) const;  // active objects only
   std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
   std::vector<GameObject*> roots() const;
+  // By type, in creation order. Components are indexed by their registered type and its bases, so this
+  // looks only at components of (or derived from) T's registered type.
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
-    for (Component* c : components_)
+    for (Component* c : candidates(T::staticType()))
       if (!c->destroyRequested_ && (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
@@ -197,11 +199,13 @@ class World {
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
+    for (Component* c : candidates(T::staticType()))
       if (!c->destroyRequested_ && (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
   }
+  // Every live component whose registered type is `type` or derives from it.
+  const std::vector<Component*>& candidates(const TypeInfo& type) const;
   // Every live object (creation order) / component.
   const std::vector<GameObject*>& objects() const { return objects_; }
   const std::vector<Component*>& allComponents() const { return components_; }
@@ -270,6 +274,7 @@ class World {
   void runTimedDestroys();
   void flushDestroys();
   void destroyNow(GameObject* o);
+  void destroyObjectsNow(const std::vector<GameObject*>& roots);
   void destroyComponentNow(Component* c);
   void markDestroy(GameObject* o);
   void changeScene(const std::string& name);
@@ -277,6 +282,8 @@ class World {
   TimeState time_;
   std::vector<GameObject*> objects_;  // owned; creation order
   std::vector<Component*> components_;  // creation order
+  // Components by registered type and each of its bases below Component, creation order.
+  std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
   std::vector<RefBase> pendingStart_;
   std::vector<Component*> pendingActivation_;
   int constructionDepth_ = 0;

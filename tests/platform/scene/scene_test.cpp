@@ -131,6 +131,28 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_NE(Ref<GameObject>(fresh), nullptr);
 }
 
+TEST_F(SceneTest, DestroyingAParentAndItsChildInOneFrameIsSafe) {
+  GameObject* p = world.createObject("p");
+  GameObject* c = world.createObject("c", &p->transform());
+  auto* keep = world.createObject("keep")->addComponent<Recorder>();
+  auto* doomed = c->addComponent<Recorder>();
+  Ref<Recorder> doomedRef(doomed);
+  world.destroy(c);
+  world.destroy(doomed);
+  world.destroy(p);
+  world.destroy(p);
+  world.step();
+  EXPECT_FALSE(doomedRef);
+  // The by-type index forgets destroyed components and keeps the rest in order.
+  auto all = world.findObjectsOfType<Recorder>(true);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], keep);
+  world.destroy(keep);
+  world.step();
+  EXPECT_EQ(world.findObjectOfType<Recorder>(true), nullptr);
+  EXPECT_EQ(world.findObjectOfType<Behaviour>(true), nullptr);
+}
+
 TEST_F(SceneTest, DelayedDestroyWaitsScaledSeconds) {
   Ref<GameObject> o(world.createObject("o"));
   world.destroy(o.get(), 1.0f);
