@@ -1,6 +1,9 @@
 // Frames per second of the renderer at 1280x720 on whatever GL ES 3 the machine has (Mesa llvmpipe
 // through SDL's offscreen driver when there is no display): a city of 3,000 buildings and 100 figures
 // seen from street level, with the sun's shadows, drawn instanced and then with one draw per object.
+// The figure is the median frame time's rate, so that bursts of other work on the machine count less;
+// llvmpipe shades on every core, so the figures depend on how busy the machine is (LP_NUM_THREADS=1
+// gives a steadier, single-core comparison).
 #include "platform/render_components.h"
 #include "platform/scene.h"
 #include "render/gl_context.h"
@@ -8,10 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -101,21 +106,24 @@ void drawFrames(benchmark::State& state, bool instanced) {
     return;
   }
   s.renderer->options.instancing = instanced;
-  if (getenv("NOSHADOW")) s.renderer->options.shadows = false;
-  if (getenv("SMAP")) s.renderer->options.shadowMapSize = atoi(getenv("SMAP"));
+  // For comparisons by hand: SKY_BENCH_NO_SHADOWS=1, SKY_BENCH_SHADOW_MAP=2048.
+  if (std::getenv("SKY_BENCH_NO_SHADOWS")) s.renderer->options.shadows = false;
+  if (const char* n = std::getenv("SKY_BENCH_SHADOW_MAP")) s.renderer->options.shadowMapSize = std::atoi(n);
   unsigned char px[4];
   // One frame first so that meshes and batches exist.
   s.renderer->draw(*s.world, 1280, 720, s.fbo);
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  long frames = 0;
-  auto start = std::chrono::steady_clock::now();
+  // The median frame time, so that a burst of other work on the machine does not decide the figure.
+  std::vector<double> times;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     s.renderer->draw(*s.world, 1280, 720, s.fbo);
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame to finish
-    ++frames;
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double fps = secs > 0 ? frames / secs : 0;
+  std::sort(times.begin(), times.end());
+  double median = times.empty() ? 0 : times[times.size() / 2];
+  double fps = median > 0 ? 1.0 / median : 0;
   g_fps[instanced ? 0 : 1] = fps;
   const render::FrameStats& st = s.renderer->stats();
   state.counters["fps"] = fps;

@@ -22,7 +22,11 @@ namespace {
 
 // ---- Shaders ------------------------------------------------------------------------------------------
 
-const char* kLitVS = R"(#version 300 es
+// Faces are flat, so lighting per vertex is exact for them: the vertex shader does the material lookup
+// and the sun and ambient light; the fragment shader adds the shadow and fog. On llvmpipe every varying
+// and every instruction of the fragment shader counts, so the window pattern and point lights are
+// compiled in only for the batches and frames that need them (PATTERN, POINT_LIGHTS).
+const char* kLitVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in float a_slot;
@@ -33,36 +37,6 @@ layout(location = 6) in vec4 i_m3;
 layout(location = 7) in vec4 i_tint;
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
-out vec3 v_world;
-out vec3 v_normal;
-flat out int v_slot;
-out vec4 v_tint;
-out vec3 v_shadow;
-void main() {
-  mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
-  vec4 w = m * vec4(a_pos, 1.0);
-  mat3 m3 = mat3(m);
-  // Normals through the inverse scale, so that stretched boxes keep square edges lit right.
-  vec3 s2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
-  vec3 n = normalize(m3 * (a_normal / max(s2, vec3(1e-8))));
-  v_world = w.xyz;
-  v_normal = n;
-  v_slot = int(a_slot + 0.5);
-  v_tint = i_tint;
-  vec4 ls = u_lightViewProj * vec4(w.xyz + n * 0.06, 1.0);
-  v_shadow = ls.xyz / ls.w * 0.5 + 0.5;
-  gl_Position = u_viewProj * w;
-}
-)";
-
-const char* kLitFS = R"(#version 300 es
-precision highp float;
-precision highp sampler2DShadow;
-in vec3 v_world;
-in vec3 v_normal;
-flat in int v_slot;
-in vec4 v_tint;
-in vec3 v_shadow;
 uniform vec4 u_color[8];
 uniform vec4 u_emissive[8];  // w: 1 for unlit
 uniform float u_pattern[8];
@@ -70,65 +44,104 @@ uniform vec3 u_sunDir;       // towards the sun
 uniform vec3 u_sunColor;
 uniform vec3 u_skyAmbient;
 uniform vec3 u_groundAmbient;
+out vec3 v_world;
+out vec3 v_lit;       // colour under the light that shadows do not block, plus glow
+out vec3 v_sunlit;    // colour added by the sun where it is not shadowed
+out vec3 v_shadow;
+#if PATTERN
+out vec3 v_wall;      // xy: the wall's horizontal direction; z: 1 wall with windows, 2 roof, 0 plain
+#endif
+#if POINT_LIGHTS
+out vec3 v_normal;
+out vec3 v_base;
+#endif
+void main() {
+  mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
+  vec4 w = m * vec4(a_pos, 1.0);
+  mat3 m3 = mat3(m);
+  // Normals through the inverse scale, so that stretched boxes keep square edges lit right.
+  vec3 s2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
+  vec3 n = normalize(m3 * (a_normal / max(s2, vec3(1e-8))));
+  int slot = clamp(int(a_slot + 0.5), 0, 7);
+  vec4 em = u_emissive[slot];
+  vec3 base = u_color[slot].rgb * i_tint.rgb;
+  if (em.w > 0.5) {
+    v_lit = base + em.rgb;
+    v_sunlit = vec3(0.0);
+  } else {
+    v_lit = base * mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5) + em.rgb;
+    v_sunlit = base * u_sunColor * max(dot(n, u_sunDir), 0.0);
+  }
+#if PATTERN
+  float kind = u_pattern[slot] < 0.5 ? 0.0 : (abs(n.y) < 0.5 ? 1.0 : (n.y > 0.5 ? 2.0 : 0.0));
+  v_wall = vec3(normalize(vec2(-n.z, n.x) + vec2(1e-6, 0.0)), kind);
+#endif
+#if POINT_LIGHTS
+  v_normal = n;
+  v_base = em.w > 0.5 ? vec3(0.0) : base;
+#endif
+  v_world = w.xyz;
+  vec4 ls = u_lightViewProj * vec4(w.xyz + n * 0.06, 1.0);
+  v_shadow = ls.xyz / ls.w * 0.5 + 0.5;
+  gl_Position = u_viewProj * w;
+}
+)";
+
+const char* kLitFS = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 v_world;
+in vec3 v_lit;
+in vec3 v_sunlit;
+in vec3 v_shadow;
+#if PATTERN
+in vec3 v_wall;
+#endif
+#if POINT_LIGHTS
+in vec3 v_normal;
+in vec3 v_base;
+uniform vec4 u_plPos[4];     // w: range
+uniform vec4 u_plColor[4];
+uniform int u_plCount;
+#endif
 uniform vec3 u_camPos;
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowOn;
-uniform vec4 u_plPos[4];     // w: range
-uniform vec4 u_plColor[4];
-uniform int u_plCount;
 out vec4 o_color;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-
-float shadowAt() {
-  if (u_shadowOn < 0.5) return 1.0;
-  if (v_shadow.x < 0.0 || v_shadow.y < 0.0 || v_shadow.x > 1.0 || v_shadow.y > 1.0 || v_shadow.z > 1.0)
-    return 1.0;
-  // One comparison tap; linear filtering of the depth texture gives a 2x2 soft edge.
-  return texture(u_shadowMap, v_shadow);
-}
-
 void main() {
-  int slot = clamp(v_slot, 0, 7);
-  vec3 base = u_color[slot].rgb * v_tint.rgb;
-  vec4 em = u_emissive[slot];
-  vec3 n = normalize(v_normal);
-  if (u_pattern[slot] > 0.5) {
-    if (abs(n.y) < 0.5) {
-      // Rows of windows: 3.2 m floors, 2.6 m bays, along the wall's own horizontal direction.
-      vec2 t = normalize(vec2(-n.z, n.x));
-      float u = dot(v_world.xz, t) / 2.6;
-      float fl = v_world.y / 3.2;
-      vec2 cell = vec2(floor(u), floor(fl));
-      vec2 f = vec2(fract(u), fract(fl));
-      if (f.x > 0.18 && f.x < 0.82 && f.y > 0.3 && f.y < 0.82 && v_world.y > 2.0) {
-        float h = hash(cell + floor(v_world.xz * 0.013) * 17.0);
-        base = mix(vec3(0.13, 0.18, 0.25), vec3(0.52, 0.63, 0.74), 0.25 + 0.35 * h) * mix(vec3(1.0), v_tint.rgb, 0.3);
-        if (h > 0.94) em.rgb += vec3(0.32, 0.27, 0.15);
-      }
-    } else if (n.y > 0.5) {
-      base *= 0.6;  // roofs
+  vec3 lit = v_lit;
+  vec3 sunlit = v_sunlit;
+  if (u_shadowOn > 0.5 && sunlit != vec3(0.0) && v_shadow.x > 0.0 && v_shadow.y > 0.0 && v_shadow.x < 1.0 &&
+      v_shadow.y < 1.0 && v_shadow.z < 1.0)
+    sunlit *= texture(u_shadowMap, v_shadow);  // one comparison; linear filtering softens the edge
+  vec3 color = lit + sunlit;
+#if PATTERN
+  if (v_wall.z > 1.5) {
+    color *= 0.6;  // roofs
+  } else if (v_wall.z > 0.5) {
+    // Rows of windows: 3.2 m floors, 2.6 m bays along the wall; glass is darker and bluer than the wall.
+    vec2 g = vec2(dot(v_world.xz, v_wall.xy) / 2.6, v_world.y / 3.2);
+    vec2 cell = floor(g);
+    vec2 f = g - cell;
+    if (f.x > 0.18 && f.x < 0.82 && f.y > 0.3 && f.y < 0.82 && v_world.y > 2.0) {
+      float h = fract(fract(dot(cell, vec2(0.754877, 0.569840))) * 97.31);
+      color = mix(color * vec3(0.55, 0.65, 0.85), vec3(0.3, 0.4, 0.52), 0.55) * (0.8 + 0.4 * h) +
+              (h > 0.96 ? vec3(0.22, 0.18, 0.08) : vec3(0.0));
     }
   }
-  vec3 color;
-  if (em.w > 0.5) {
-    color = base + em.rgb;
-  } else {
-    float ndl = max(dot(n, u_sunDir), 0.0);
-    float sh = ndl > 0.0 ? shadowAt() : 0.0;
-    vec3 light = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5) + u_sunColor * (ndl * sh);
-    for (int i = 0; i < u_plCount; ++i) {
-      vec3 d = u_plPos[i].xyz - v_world;
-      float dist = max(length(d), 1e-3);
-      float att = clamp(1.0 - dist / u_plPos[i].w, 0.0, 1.0);
-      light += u_plColor[i].rgb * (att * att * max(dot(n, d / dist), 0.0));
-    }
-    color = base * light + em.rgb;
+#endif
+#if POINT_LIGHTS
+  for (int i = 0; i < u_plCount; ++i) {
+    vec3 d = u_plPos[i].xyz - v_world;
+    float dist = max(length(d), 1e-3);
+    float att = clamp(1.0 - dist / u_plPos[i].w, 0.0, 1.0);
+    color += v_base * u_plColor[i].rgb * (att * att * max(dot(v_normal, d / dist), 0.0));
   }
-  float dist = length(v_world - u_camPos);
-  float fog = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
+#endif
+  float fog = clamp((length(v_world - u_camPos) - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
   o_color = vec4(mix(color, u_fogColor, fog), 1.0);
 }
 )";
@@ -290,7 +303,8 @@ void pushQuad(std::vector<float>& v, const Vec3 p[4], const Color& c) {
 }  // namespace
 
 struct Renderer::Impl {
-  GLuint lit = 0, depth = 0, sky = 0, fx = 0;
+  GLuint lit[4] = {0, 0, 0, 0};  // by PATTERN (1) and POINT_LIGHTS (2)
+  GLuint depth = 0, sky = 0, fx = 0;
   GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 0;
@@ -309,7 +323,7 @@ struct Renderer::Impl {
   struct LitUniforms {
     GLint viewProj, lightViewProj, color, emissive, pattern, sunDir, sunColor, skyAmbient, groundAmbient, camPos,
         fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount;
-  } u{};
+  } u[4]{};
 
   MeshGL& mesh(const std::string& key, const std::string& name, bool smooth) {
     MeshGL& m = meshes[key];
@@ -436,7 +450,7 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(2, vaos);
   if (m.shadowTex) glDeleteTextures(1, &m.shadowTex);
   if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
-  for (GLuint p : {m.lit, m.depth, m.sky, m.fx})
+  for (GLuint p : {m.lit[0], m.lit[1], m.lit[2], m.lit[3], m.depth, m.sky, m.fx})
     if (p) glDeleteProgram(p);
 }
 
@@ -446,17 +460,22 @@ const FrameStats& Renderer::stats() const { return impl_->stats; }
 bool Renderer::init(std::string& error) {
   Impl& m = *impl_;
   std::string e;
-  if (!(m.lit = buildProgram(kLitVS, kLitFS, e))) return error = "lit shader: " + e, false;
+  for (int v = 0; v < 4; ++v) {
+    std::string defs = std::string("#version 300 es\n#define PATTERN ") + (v & 1 ? "1" : "0") +
+                       "\n#define POINT_LIGHTS " + (v & 2 ? "1" : "0") + "\n";
+    std::string vs = defs + kLitVS, fs = defs + kLitFS;
+    if (!(m.lit[v] = buildProgram(vs.c_str(), fs.c_str(), e))) return error = "lit shader: " + e, false;
+    GLuint p = m.lit[v];
+    m.u[v] = {uniform(p, "u_viewProj"),  uniform(p, "u_lightViewProj"), uniform(p, "u_color"),
+              uniform(p, "u_emissive"),  uniform(p, "u_pattern"),       uniform(p, "u_sunDir"),
+              uniform(p, "u_sunColor"),  uniform(p, "u_skyAmbient"),    uniform(p, "u_groundAmbient"),
+              uniform(p, "u_camPos"),    uniform(p, "u_fogColor"),      uniform(p, "u_fog"),
+              uniform(p, "u_shadowMap"), uniform(p, "u_shadowOn"),      uniform(p, "u_plPos"),
+              uniform(p, "u_plColor"),   uniform(p, "u_plCount")};
+  }
   if (!(m.depth = buildProgram(kDepthVS, kDepthFS, e))) return error = "depth shader: " + e, false;
   if (!(m.sky = buildProgram(kSkyVS, kSkyFS, e))) return error = "sky shader: " + e, false;
   if (!(m.fx = buildProgram(kFxVS, kFxFS, e))) return error = "effects shader: " + e, false;
-  GLuint p = m.lit;
-  m.u = {uniform(p, "u_viewProj"),    uniform(p, "u_lightViewProj"), uniform(p, "u_color"),
-         uniform(p, "u_emissive"),    uniform(p, "u_pattern"),       uniform(p, "u_sunDir"),
-         uniform(p, "u_sunColor"),    uniform(p, "u_skyAmbient"),    uniform(p, "u_groundAmbient"),
-         uniform(p, "u_camPos"),      uniform(p, "u_fogColor"),      uniform(p, "u_fog"),
-         uniform(p, "u_shadowMap"),   uniform(p, "u_shadowOn"),      uniform(p, "u_plPos"),
-         uniform(p, "u_plColor"),     uniform(p, "u_plCount")};
   glGenBuffers(1, &m.instanceVbo);
   glGenBuffers(1, &m.fxVbo);
   glGenVertexArrays(1, &m.fxVao);
@@ -666,33 +685,38 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Meshes.
-  glUseProgram(lit);
-  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
+  const int plBit = points.empty() ? 0 : 2;
   Vec3 toSun = -sunTravel;
-  glUniform3fv(u.sunDir, 1, &toSun[0]);
-  glUniform3fv(u.sunColor, 1, &sunColor[0]);
   Vec3 amb = rgb(env.ambient);
   Vec3 ground = amb * Vec3(0.62f, 0.58f, 0.55f);
-  glUniform3fv(u.skyAmbient, 1, &amb[0]);
-  glUniform3fv(u.groundAmbient, 1, &ground[0]);
-  glUniform3fv(u.camPos, 1, &camPos[0]);
-  glUniform3fv(u.fogColor, 1, &rgb(env.fogColor)[0]);
-  glUniform2f(u.fog, env.fogStart, env.fogEnd);
-  glUniform1f(u.shadowOn, shadows ? 1.0f : 0.0f);
+  Vec4 plPos[4]{}, plCol[4]{};
+  for (size_t i = 0; i < points.size(); ++i) {
+    plPos[i] = Vec4(points[i]->transform().position(), std::max(0.1f, points[i]->range));
+    plCol[i] = Vec4(rgb(points[i]->color) * points[i]->intensity, 1);
+  }
+  for (int v : {plBit, plBit | 1}) {
+    const LitUniforms& lu = u[v];
+    glUseProgram(lit[v]);
+    glUniformMatrix4fv(lu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(lu.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
+    glUniform3fv(lu.sunDir, 1, &toSun[0]);
+    glUniform3fv(lu.sunColor, 1, &sunColor[0]);
+    glUniform3fv(lu.skyAmbient, 1, &amb[0]);
+    glUniform3fv(lu.groundAmbient, 1, &ground[0]);
+    glUniform3fv(lu.camPos, 1, &camPos[0]);
+    glUniform3fv(lu.fogColor, 1, &rgb(env.fogColor)[0]);
+    glUniform2f(lu.fog, env.fogStart, env.fogEnd);
+    glUniform1f(lu.shadowOn, shadows ? 1.0f : 0.0f);
+    glUniform1i(lu.shadowMap, 0);
+    if (plBit) {
+      glUniform4fv(lu.plPos, 4, &plPos[0][0]);
+      glUniform4fv(lu.plColor, 4, &plCol[0][0]);
+      glUniform1i(lu.plCount, static_cast<int>(points.size()));
+    }
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
-  glUniform1i(u.shadowMap, 0);
-  {
-    Vec4 pos[4]{}, col[4]{};
-    for (size_t i = 0; i < points.size(); ++i) {
-      pos[i] = Vec4(points[i]->transform().position(), std::max(0.1f, points[i]->range));
-      col[i] = Vec4(rgb(points[i]->color) * points[i]->intensity, 1);
-    }
-    glUniform4fv(u.plPos, 4, &pos[0][0]);
-    glUniform4fv(u.plColor, 4, &col[0][0]);
-    glUniform1i(u.plCount, static_cast<int>(points.size()));
-  }
+  int current = -1;
   for (int bi : drawOrder) {
     Batch& b = batches[bi];
     if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
@@ -701,15 +725,23 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     }
     Vec4 colors[kMaxSlots], emissive[kMaxSlots];
     float pattern[kMaxSlots];
+    bool anyPattern = false;
     for (int s = 0; s < kMaxSlots; ++s) {
       const Material& mt = b.mats[s];
       colors[s] = Vec4(mt.color.r, mt.color.g, mt.color.b, mt.color.a);
       emissive[s] = Vec4(mt.emissive.r, mt.emissive.g, mt.emissive.b, mt.unlit ? 1.0f : 0.0f);
       pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
+      anyPattern = anyPattern || pattern[s] > 0;
     }
-    glUniform4fv(u.color, kMaxSlots, &colors[0][0]);
-    glUniform4fv(u.emissive, kMaxSlots, &emissive[0][0]);
-    glUniform1fv(u.pattern, kMaxSlots, pattern);
+    int v = plBit | (anyPattern ? 1 : 0);
+    if (v != current) {
+      glUseProgram(lit[v]);
+      current = v;
+    }
+    const LitUniforms& lu = u[v];
+    glUniform4fv(lu.color, kMaxSlots, &colors[0][0]);
+    glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
+    glUniform1fv(lu.pattern, kMaxSlots, pattern);
     drawInstances(*b.mesh, b.firstInstance, b.instances.size() / kInstanceFloats, b.instances.data(),
                   opt.instancing);
   }
@@ -728,7 +760,6 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glUniform3fv(uniform(sky, "u_top"), 1, &rgb(env.skyTop)[0]);
     glUniform3fv(uniform(sky, "u_horizon"), 1, &rgb(env.skyHorizon)[0]);
     glUniform3fv(uniform(sky, "u_fogColor"), 1, &rgb(env.fogColor)[0]);
-    Vec3 toSun = -sunTravel;
     glUniform3fv(uniform(sky, "u_sunDir"), 1, &toSun[0]);
     glUniform3fv(uniform(sky, "u_sunColor"), 1, &sunColor[0]);
     glBindVertexArray(skyVao);
