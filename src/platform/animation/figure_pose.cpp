@@ -412,10 +412,11 @@ FigurePose crawl(const PoseContext& c) {
 FigurePose swing(const PoseContext& c) {
   FigurePose p;
   float s = std::sin(c.time * 3);
-  p.set(J::UpperArmR, -168, 0, 8);  // holding the rope above
-  p.set(J::ForearmR, -10);
-  p.set(J::UpperArmL, -40 + 10 * s, 0, -35);
-  p.set(J::ForearmL, -60);
+  // The left hand holds the rope above: the swing rope leaves from the left hand point.
+  p.set(J::UpperArmL, -168, 0, -8);
+  p.set(J::ForearmL, -10);
+  p.set(J::UpperArmR, -40 + 10 * s, 0, 35);
+  p.set(J::ForearmR, -60);
   p.set(J::ThighL, -25 + 15 * s);
   p.set(J::ThighR, -10 + 15 * s);
   p.set(J::ShinL, 40);

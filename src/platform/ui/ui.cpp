@@ -50,6 +50,7 @@ struct UIState {
   Vec2 lookDelta{0, 0};          // reference pixels since the last frame
   std::set<std::string> axesSet;     // axes the controls set last frame (to zero them when let go)
   std::set<std::string> buttonsSet;  // buttons likewise
+  std::vector<Ref<Button>> keyHeld;  // buttons pressed by their key or controller button, until it comes up
   bool feederAdded = false;
 };
 
@@ -395,11 +396,33 @@ void feed() {
     buttons[h->button][Src::Touch] = buttons[h->button][Src::Touch] || CA::pointers(*h) > 0;
     buttons[h->button][Src::Keyboard] = buttons[h->button][Src::Keyboard] || CA::keyHeld(*h);
   }
-  // Keys that click buttons: the key going down this frame is the click.
+  // Keys that click buttons: the key going down this frame is the press and the click, its coming up the
+  // release (hold-style controls such as the swing), even if the button was hidden meanwhile.
+  auto keyUp = [](const Button& b) {
+    return (!b.key.empty() && Input::getKeyUp(b.key)) || (!b.padButton.empty() && Input::getKeyUp(b.padButton));
+  };
+  for (size_t i = 0; i < s.keyHeld.size();) {
+    Button* b = s.keyHeld[i].get();
+    if (b && !keyUp(*b)) {
+      ++i;
+      continue;
+    }
+    s.keyHeld.erase(s.keyHeld.begin() + static_cast<std::ptrdiff_t>(i));
+    if (b) {
+      std::vector<UIAction> actions = b->onRelease;
+      for (const UIAction& a : actions) a.run();
+    }
+  }
   for (Button* b : std::vector<Button*>(reg.buttons)) {
     if (!shown(*b)) continue;
     bool hit = (!b->key.empty() && Input::getKeyDown(b->key)) || (!b->padButton.empty() && Input::getKeyDown(b->padButton));
-    if (hit) b->click();
+    if (!hit) continue;
+    if (b->interactable && !b->onPress.empty()) {
+      s.keyHeld.push_back(Ref<Button>(b));
+      std::vector<UIAction> actions = b->onPress;
+      for (const UIAction& a : actions) a.run();
+    }
+    b->click();
   }
 
   // Look drags.
@@ -472,6 +495,7 @@ void UI::processEvents() {
 void UI::cancelPointers() {
   UIState& s = st();
   s.queue.clear();
+  s.keyHeld.clear();
   for (auto& [id, cap] : s.captures) {
     Component* c = cap.control.get();
     if (auto* b = dynamic_cast<Button*>(c)) CA::pressed(*b) = false;
