@@ -156,7 +156,7 @@ class Slider : public Component {
   bool wholeNumbers = false;
   bool interactable = true;
   std::vector<UIAction> onValueChanged;  // each action gets the new value as its argument
-  Color trackColor{0.15f, 0.15f, 0.18f, 0.85f};
+  Color trackColor{1, 1, 1, 0.35f};
   Color fillColor{0.25f, 0.6f, 1.0f, 1};
   Color knobColor = Color::white();
 

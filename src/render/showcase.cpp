@@ -20,11 +20,14 @@ class ShowcaseController : public Behaviour {
   Ref<Text> clickText;
   Ref<GameObject> panel;
   int presses = 0;
+  float distance = 1;
 
   void Pressed() {
     ++presses;
     if (Text* t = clickText.get()) t->text = fmt::format("Shop pressed {} time{}", presses, presses == 1 ? "" : "s");
   }
+  // Moves the camera nearer or farther (the demo's slider): 1 is the offset as set.
+  void SetCameraDistance(float f) { distance = math::clamp(f, 0.3f, 3.0f); }
   void TogglePanel() {
     if (GameObject* p = panel.get()) p->setActive(!p->activeSelf());
   }
@@ -43,7 +46,7 @@ class ShowcaseController : public Behaviour {
     GameObject* rig = cameraRig.get();
     if (!rig) return;
     Transform& t = transform();
-    Vec3 eye = t.transformPoint(cameraOffset / t.lossyScale());
+    Vec3 eye = t.transformPoint(cameraOffset * distance / t.lossyScale());
     rig->transform().setPosition(eye);
     rig->transform().lookAt(t.position() + Vec3(0, 1.6f, 0) + t.forward() * 6.0f);
   }
@@ -57,6 +60,7 @@ void ShowcaseController::reflect(Reflector<ShowcaseController>& r) {
   r.field("panel", &ShowcaseController::panel);
   r.bind("Pressed", &ShowcaseController::Pressed);
   r.bind("TogglePanel", &ShowcaseController::TogglePanel);
+  r.bind("SetCameraDistance", &ShowcaseController::SetCameraDistance);
 }
 SKY_REGISTER(ShowcaseController)
 

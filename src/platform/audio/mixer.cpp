@@ -10,6 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#ifdef __unix__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace sky {
 namespace {
@@ -83,23 +89,51 @@ class AudioMixer {
   }
 };
 
+namespace {
+// ALSA prints its probing failures straight to stderr (a machine without a sound card gets a screenful);
+// they are silenced while the device is opened, and our own one-line warning says what happened.
+struct QuietStderr {
+#ifdef __unix__
+  int saved = -1;
+  QuietStderr() {
+    std::fflush(stderr);
+    saved = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved >= 0) {
+      dup2(saved, 2);
+      close(saved);
+    }
+  }
+#endif
+};
+}  // namespace
+
 bool Audio::openDevice() {
   DeviceState& d = dev();
   if (d.device) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::warningf("no sound: {}", SDL_GetError());
-    return false;
+  std::string why;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = std::string("no sound: ") + SDL_GetError();
+    } else {
+      SDL_AudioSpec want{}, have{};
+      want.freq = kSampleRate;
+      want.format = AUDIO_F32SYS;
+      want.channels = 1;
+      want.samples = 1024;
+      want.callback = nullptr;  // samples are queued from the game thread
+      d.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (!d.device) why = std::string("no sound device: ") + SDL_GetError();
+    }
   }
-  SDL_AudioSpec want{}, have{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  want.callback = nullptr;  // samples are queued from the game thread
-  d.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!d.device) {
-    Log::warningf("no sound device: {}", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Log::warning(why);
     return false;
   }
   SDL_PauseAudioDevice(d.device, 0);
