@@ -4,6 +4,7 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "platform/scene.h"
+#include "platform/ads.h"
 #include "platform/device.h"
 #include "platform/scene/data/scene_data.h"
 #include "services/AdHandler.h"
@@ -79,7 +80,12 @@ int run(int argc, char** argv) {
   sky::GameConstants::loadAppConfig();
   if (o.offline) sky::Device::setOnline(false);
   // As the main menu's privacy panel would, so that a run started in any scene can have adverts.
-  if (o.consent) sky::AdHandler::initializeSDK(*o.consent == "yes");
+  if (o.consent) {
+    sky::AdHandler::initializeSDK(*o.consent == "yes");
+    // The service's initialised event arrives a frame later; in the game that frame passes in the menu
+    // long before a play starts, so let it pass here too.
+    sky::AdService::tick(0);
+  }
   if (o.headless) return sky::runner::runHeadless(o);
   return sky::app::runWindowedGame(o);
 }

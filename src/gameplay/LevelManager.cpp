@@ -91,6 +91,7 @@ void LevelManager::loadLevel() {
   const size_t i = static_cast<size_t>(n - 1);
   if (i < levels.size() && levels[i]) levels[i]->setActive(true);
   if (i < startingPoints.size() && startingPoints[i] && gpm && gpm->player) {
+    startingPoints[i]->sendMessage("settle");  // a start point placed in the city stands clear of walls
     const Transform& at = startingPoints[i]->transform();
     gpm->player->transform().setPositionAndRotation(at.position(), at.rotation());
   }

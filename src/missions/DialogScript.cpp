@@ -15,6 +15,10 @@ void DialogScript::reflect(Reflector<DialogScript>& r) {
 }
 SKY_REGISTER(DialogScript)
 
+void DialogScript::start() {
+  if (!gpm) gpm = World::current().findObjectOfType<GamePlayManager>(true);
+}
+
 void DialogScript::showMission(const std::string& txt) {
   if (dialogText) dialogText->setText(txt);
   gameObject().setActive(true);

@@ -24,6 +24,8 @@ class DialogScript : public Behaviour {
   // 1.2 seconds later.
   void scaleDown();
   void hideDialog();
+
+  void start() override;
 };
 
 }  // namespace sky

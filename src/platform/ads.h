@@ -7,8 +7,10 @@
 //   video counts down kRewardSeconds and then raises the rewarded-video-completed event with its
 //   placement; closing it earlier earns nothing.
 // - The banner view is a strip along the bottom edge of the screen, drawn while shown and loaded.
-// - Events are delivered on the game thread during the frame (engine-system step, after the behaviours'
-//   updates). A subscription tied to an owner component ends when that component is destroyed.
+// - Events (initialised, every load, ready, show and close, rewarded completed) are delivered on the game
+//   thread: in the engine-system step of the frame, after the behaviours' updates, or at once inside the
+//   call that caused them. A subscription tied to an owner component ends when that component is
+//   destroyed.
 //
 // The overlay objects live under the scene root object "AdOverlay" and are rebuilt after a scene change,
 // so an advert stays on screen across scene loads.
@@ -73,6 +75,10 @@ class AdService {
   static int onInitialized(Callback cb, const Component* owner = nullptr);
   static int onRewardedVideoCompleted(PlacementCallback cb, const Component* owner = nullptr);
   static int onFullscreenClosed(Callback cb, const Component* owner = nullptr);
+  // Everything the service does as it happens: load asked for, loaded (ready), load failed, shown, refused,
+  // closed, reward completed, banner shown and hidden.
+  using EventCallback = std::function<void(const AdHistoryEntry&)>;
+  static int onEvent(EventCallback cb, const Component* owner = nullptr);
   static void unsubscribe(int id);
 
   // The banner view.

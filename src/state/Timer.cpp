@@ -41,6 +41,7 @@ std::string Timer::format(float minutes, float seconds) {
 }
 
 void Timer::onEnable() {
+  if (!gpm) gpm = World::current().findObjectOfType<GamePlayManager>(true);
   if (limitTaken_) return;
   limitTaken_ = true;
   startTimer(levelLimit(GameConstants::activeLevel));

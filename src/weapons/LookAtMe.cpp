@@ -9,6 +9,7 @@ void LookAtMe::reflect(Reflector<LookAtMe>& r) { r.field("gpm", &LookAtMe::gpm);
 SKY_REGISTER(LookAtMe)
 
 void LookAtMe::start() {
+  if (!gpm) gpm = World::current().findObjectOfType<GamePlayManager>(true);
   if (!gpm || !gpm->arrow) return;
   if (auto* arrow = gpm->arrow->getComponent<MyLookAt>()) arrow->target = &gameObject();
 }

@@ -431,3 +431,43 @@ TEST_F(GamePlayTest, SwingingPushesTheHeroForwardEveryFrame) {
 
 }  // namespace
 }  // namespace sky::testing
+
+#include "gameplay/DeveloperKeys.h"
+#include "platform/input.h"
+
+namespace sky::testing {
+namespace {
+
+TEST_F(GamePlayTest, DeveloperKeysCountAnEnemyCompleteAndFail) {
+  play(2, 1);
+  world.createObject("Dev")->addComponent<DeveloperKeys>();
+  Input::reset();
+  auto tap = [&](const char* key) {
+    Input::setKey(key, true);
+    world.step(1);
+    Input::setKey(key, false);
+    world.step(1);
+  };
+  tap("K");
+  EXPECT_EQ(GameConstants::enemyDeadCount, 1);
+  gpm().pauseGame();
+  tap("K");  // not while paused
+  EXPECT_EQ(GameConstants::enemyDeadCount, 1);
+  gpm().resumeGame();
+  tap("K");
+  EXPECT_EQ(GameConstants::enemyDeadCount, 2);
+  world.advance(1.2f);
+  EXPECT_TRUE(shown("Canvas/LevelCompletePanel"));
+  play(2, 3);
+  world.createObject("Dev")->addComponent<DeveloperKeys>();
+  tap("N");
+  EXPECT_TRUE(shown("Canvas/LevelCompletePanel"));
+  play(2, 3);
+  world.createObject("Dev")->addComponent<DeveloperKeys>();
+  tap("J");
+  EXPECT_TRUE(GameConstants::isLevelFail);
+  Input::reset();
+}
+
+}  // namespace
+}  // namespace sky::testing

@@ -103,7 +103,7 @@ TEST_F(RopeScenario, RopeToTheShantiRoofFromInputAlone) {
     EXPECT_FALSE(step.contains("set"));
     EXPECT_FALSE(step.contains("call"));
   }
-  ASSERT_EQ(run({"--scene", "GamePlay", "--mode", "2", "--level", "3", "--seconds", "50", "--seed", "1",
+  ASSERT_EQ(run({"--scene", "GamePlay", "--mode", "2", "--level", "3", "--seconds", "40", "--seed", "1",
                  "--data-dir", (dir_ / "home").string(), "--dump", "end.json", "--script",
                  std::string(SKY_SOURCE_DIR) + "/tests/scripts/rope_to_shanti_roof.json"}),
             0);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace sky {
@@ -22,7 +24,8 @@ class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::setEcho(false);
-    dir_ = fs::temp_directory_path() / "sky_services_test";
+    dir_ = fs::temp_directory_path() / ("sky_services_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     Application::setPersistentDataPath(dir_.string());
     GameConstants::resetToAppStart();

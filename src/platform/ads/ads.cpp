@@ -46,7 +46,7 @@ const HouseAd kHouseAds[] = {
 };
 constexpr int kHouseAdCount = static_cast<int>(sizeof(kHouseAds) / sizeof(kHouseAds[0]));
 
-enum class EventKind { Initialized, RewardCompleted, Closed };
+enum class EventKind { Initialized, RewardCompleted, Closed, Any };
 
 struct Subscription {
   int id = 0;
@@ -55,6 +55,7 @@ struct Subscription {
   RefBase owner;
   AdService::Callback plain;
   AdService::PlacementCallback withPlacement;
+  AdService::EventCallback any;
 };
 
 struct PendingLoad {
@@ -67,7 +68,10 @@ struct PendingLoad {
 struct Event {
   EventKind kind;
   std::string placement;
+  const AdHistoryEntry* entry = nullptr;  // EventKind::Any
 };
+
+void deliver(const Event& e);
 
 struct State {
   bool initialized = false;
@@ -102,8 +106,10 @@ State& st() {
 
 void note(What what, AdKind kind, const std::string& placement) {
   State& s = st();
-  s.history.push_back({what, kind, placement, s.clock});
+  const AdHistoryEntry entry{what, kind, placement, s.clock};
+  s.history.push_back(entry);
   if (s.history.size() > 4096) s.history.erase(s.history.begin(), s.history.begin() + 1024);
+  deliver({EventKind::Any, placement, &entry});
 }
 
 const HouseAd& nextHouseAd() {
@@ -139,6 +145,7 @@ void deliver(const Event& e) {
     if (!live || (sub.hasOwner && !sub.owner.object())) continue;
     if (sub.plain) sub.plain();
     if (sub.withPlacement) sub.withPlacement(e.placement);
+    if (sub.any && e.entry) sub.any(*e.entry);
   }
 }
 
@@ -188,6 +195,13 @@ int AdService::onFullscreenClosed(Callback cb, const Component* owner) {
   Subscription sub;
   sub.kind = EventKind::Closed;
   sub.plain = std::move(cb);
+  return subscribe(std::move(sub), owner);
+}
+
+int AdService::onEvent(EventCallback cb, const Component* owner) {
+  Subscription sub;
+  sub.kind = EventKind::Any;
+  sub.any = std::move(cb);
   return subscribe(std::move(sub), owner);
 }
 

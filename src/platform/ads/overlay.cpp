@@ -102,7 +102,7 @@ Overlay build(World& w) {
   ov.countdown = addText(cd, "", 30, TextAlign::MiddleCenter, true);
 
   GameObject* close = widget(w, "Close", full);
-  close->addComponent<UIRect>()->anchorAt({1, 1}, {-70, -60}, {150, 64});
+  close->addComponent<UIRect>()->anchorAt({1, 1}, {-105, -60}, {150, 64});
   auto* closePanel = close->addComponent<Panel>();
   closePanel->color = Color(1, 1, 1, 0.92f);
   closePanel->cornerRadius = 32;

@@ -163,6 +163,23 @@ TEST_F(AdServiceTest, ASubscriptionEndsWithItsOwner) {
   EXPECT_EQ(toB, 1);
 }
 
+TEST_F(AdServiceTest, EveryStepIsReportedAsAnEvent) {
+  AdService::initialize(true);
+  AdService::setLoadDelay(0);
+  std::vector<std::string> seen;
+  AdService::onEvent([&](const AdHistoryEntry& e) {
+    seen.push_back(std::string(adHistoryName(e.what)) + " " + adKindName(e.kind) + " " + e.placement);
+  });
+  AdService::load(AdKind::Interstitial, "success");
+  world.step(1);
+  AdService::show(AdKind::Interstitial, "success");
+  AdService::show(AdKind::Interstitial, "success");
+  AdService::closeFullscreen();
+  EXPECT_EQ(seen, (std::vector<std::string>{"load interstitial success", "loaded interstitial success",
+                                            "show interstitial success", "show_refused interstitial success",
+                                            "closed interstitial success"}));
+}
+
 TEST_F(AdServiceTest, OnlyOneFullscreenAdvertAtATime) {
   AdService::initialize(true);
   AdService::setLoadDelay(0);

@@ -94,7 +94,7 @@ TEST_F(DeviceTest, HeadlessRunsLogTheLinkInstead) {
 // A fake xdg-open on the PATH records its arguments: the link arrives as one argument, untouched by
 // any shell.
 TEST_F(DeviceTest, TheOpenerGetsTheLinkAsOneArgumentWithoutAShell) {
-  fs::path dir = fs::temp_directory_path() / "sky_device_opener";
+  fs::path dir = fs::temp_directory_path() / ("sky_device_opener_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::path out = dir / "args.txt";
