@@ -36,16 +36,16 @@ void HeroFollowCamera::setStateSmoothDamp(float value) {
 
 bool HeroFollowCamera::isStrafing() const { return GameConstants::isStafing; }
 
-bool HeroFollowCamera::heroOnWall() const {
+bool HeroFollowCamera::heroOnRope() const {
   GameObject* t = target.get();
   Animator* a = t ? t->getComponent<Animator>() : nullptr;
-  return a && a->getBool("crawl");
+  return a && (a->getBool("crawl") || a->getBool("fly"));
 }
 
 float HeroFollowCamera::stateDistance(const CameraState& s, float dt) {
   float base = ThirdPersonCamera::stateDistance(s, dt);
   constexpr float kBlendPerSecond = 2.5f;
-  wallBlend_ = math::moveTowards(wallBlend_, heroOnWall() ? 1.0f : 0.0f, kBlendPerSecond * dt);
+  wallBlend_ = math::moveTowards(wallBlend_, heroOnRope() ? 1.0f : 0.0f, kBlendPerSecond * dt);
   return math::lerp(base, wallDistance, wallBlend_);
 }
 

@@ -87,6 +87,9 @@ TEST_F(FollowWorld, CameraEasesBackWhileTheHeroCrawlsAndReturnsAfter) {
   anim->setBool("crawl", false);
   seconds(1);
   EXPECT_NEAR(follow->currentDistance(), follow->myDistance, 0.05f);
+  anim->setBool("fly", true);  // flying along the rope too
+  seconds(1);
+  EXPECT_NEAR(follow->currentDistance(), follow->wallDistance, 0.05f);
 }
 
 }  // namespace
