@@ -186,20 +186,39 @@ void Log::setSink(std::function<void(const LogLine&)> sink) { logState().sink = 
 // ---- Scenes and templates -------------------------------------------------------------------------------
 
 namespace {
-struct SceneRegistry {
-  std::map<std::string, SceneBuild> scenes;
-  std::vector<SceneProvider> providers;
+// Builders registered by name, then providers tried in order (the data files).
+template <class Build>
+struct BuildRegistry {
+  using Provider = std::function<bool(const std::string&, Build&, std::string&)>;
+  std::map<std::string, Build> named;
+  std::vector<Provider> providers;
+
+  bool prepare(const std::string& name, Build& build, std::string& error, const char* what) const {
+    auto it = named.find(name);
+    if (it != named.end()) {
+      build = it->second;
+      return true;
+    }
+    std::string reasons;
+    for (auto& p : providers) {
+      std::string e;
+      if (p(name, build, e)) return true;
+      if (!e.empty()) reasons += (reasons.empty() ? "" : "; ") + e;
+    }
+    error = reasons.empty() ? std::string("no ") + what + " of that name" : reasons;
+    return false;
+  }
+  void clear() {
+    named.clear();
+    providers.clear();
+  }
 };
-SceneRegistry& scenes() {
-  static SceneRegistry r;
+BuildRegistry<SceneBuild>& scenes() {
+  static BuildRegistry<SceneBuild> r;
   return r;
 }
-struct TemplateRegistry {
-  std::map<std::string, TemplateBuild> templates;
-  std::vector<TemplateProvider> providers;
-};
-TemplateRegistry& templates() {
-  static TemplateRegistry r;
+BuildRegistry<TemplateBuild>& templates() {
+  static BuildRegistry<TemplateBuild> r;
   return r;
 }
 }  // namespace
@@ -207,7 +226,7 @@ TemplateRegistry& templates() {
 void SceneManager::load(const std::string& name) { World::current().requestScene(name); }
 const std::string& SceneManager::activeSceneName() { return World::current().sceneName(); }
 void SceneManager::registerScene(const std::string& name, SceneBuild build) {
-  scenes().scenes[name] = std::move(build);
+  scenes().named[name] = std::move(build);
 }
 void SceneManager::addProvider(SceneProvider provider) { scenes().providers.push_back(std::move(provider)); }
 bool SceneManager::hasScene(const std::string& name) {
@@ -216,28 +235,12 @@ bool SceneManager::hasScene(const std::string& name) {
   return prepare(name, b, e);
 }
 bool SceneManager::prepare(const std::string& name, SceneBuild& build, std::string& error) {
-  auto& r = scenes();
-  auto it = r.scenes.find(name);
-  if (it != r.scenes.end()) {
-    build = it->second;
-    return true;
-  }
-  std::string reasons;
-  for (auto& p : r.providers) {
-    std::string e;
-    if (p(name, build, e)) return true;
-    if (!e.empty()) reasons += (reasons.empty() ? "" : "; ") + e;
-  }
-  error = reasons.empty() ? "no scene of that name" : reasons;
-  return false;
+  return scenes().prepare(name, build, error, "scene");
 }
-void SceneManager::clearRegistry() {
-  scenes().scenes.clear();
-  scenes().providers.clear();
-}
+void SceneManager::clearRegistry() { scenes().clear(); }
 
 void Templates::registerTemplate(const std::string& name, TemplateBuild build) {
-  templates().templates[name] = std::move(build);
+  templates().named[name] = std::move(build);
 }
 void Templates::addProvider(TemplateProvider provider) { templates().providers.push_back(std::move(provider)); }
 bool Templates::exists(const std::string& name) {
@@ -246,20 +249,7 @@ bool Templates::exists(const std::string& name) {
   return prepare(name, b, e);
 }
 bool Templates::prepare(const std::string& name, TemplateBuild& build, std::string& error) {
-  auto& r = templates();
-  auto it = r.templates.find(name);
-  if (it != r.templates.end()) {
-    build = it->second;
-    return true;
-  }
-  std::string reasons;
-  for (auto& p : r.providers) {
-    std::string e;
-    if (p(name, build, e)) return true;
-    if (!e.empty()) reasons += (reasons.empty() ? "" : "; ") + e;
-  }
-  error = reasons.empty() ? "no template of that name" : reasons;
-  return false;
+  return templates().prepare(name, build, error, "template");
 }
 GameObject* Templates::spawn(const std::string& name, const Vec3& position, const Quat& rotation,
                              Transform* parent) {
@@ -279,9 +269,6 @@ GameObject* Templates::spawn(const std::string& name, const Vec3& position, cons
   w.endConstruction();
   return o;
 }
-void Templates::clearRegistry() {
-  templates().templates.clear();
-  templates().providers.clear();
-}
+void Templates::clearRegistry() { templates().clear(); }
 
 }  // namespace sky
