@@ -1,0 +1,145 @@
+#include "gameplay/MiniGamePlay.h"
+
+namespace sky::testing {
+namespace {
+
+// Stand-ins with the fields the controller reaches by name: the hero's vehicle-entry flag and a
+// passenger's drop-off.
+class JobFlag : public Behaviour {
+  SKY_TYPE(JobFlag, Behaviour)
+  bool isMission = false;
+};
+void JobFlag::reflect(Reflector<JobFlag>& r) { r.field("isMission", &JobFlag::isMission); }
+SKY_REGISTER(JobFlag)
+
+class Rider : public Behaviour {
+  SKY_TYPE(Rider, Behaviour)
+  Ref<GameObject> passengerDest;
+};
+void Rider::reflect(Reflector<Rider>& r) { r.field("passengerDest", &Rider::passengerDest); }
+SKY_REGISTER(Rider)
+
+class JobsTest : public GamePlayTest {
+ protected:
+  void SetUp() override {
+    GamePlayTest::SetUp();
+    Templates::registerTemplate("TaxiRider", [](World& w) {
+      GameObject* o = w.createObject("TaxiRider");
+      o->addComponent<Rider>();
+      return o;
+    });
+    play(1, 0);
+    flag = world.find("Player")->addComponent<JobFlag>();
+    lm().taxiPassengers = TemplateRef{"TaxiRider"};
+    lm().ambulancePassengers = TemplateRef{"TaxiRider"};
+    for (int i = 0; i < 4; ++i) {
+      GameObject* pick = world.createObject("Pick" + std::to_string(i));
+      pick->transform().setPosition({100.0f + i, 0, 0});
+      lm().taxiPassengerSP.push_back(pick);
+      lm().taxiPassengerDest.push_back(world.createObject("Drop" + std::to_string(i)));
+    }
+  }
+  JobFlag* flag = nullptr;
+};
+
+TEST_F(JobsTest, ATaxiJobStartsThreeSecondsAfterGettingIn) {
+  flag->isMission = true;
+  gpm().startTaxiMission();
+  world.advance(2.9f);
+  EXPECT_FALSE(shown("Canvas/JobText"));
+  world.advance(0.2f);
+  EXPECT_TRUE(shown("Canvas/JobText"));
+  EXPECT_EQ(text("Canvas/JobText"), "Job: Pick Up Waiting Passenger for a Taxi!");
+  Timer* timer = gpm().jobTime.get();
+  EXPECT_TRUE(timer->gameObject().activeSelf());
+  EXPECT_NEAR(timer->timeLeft, 150, 0.2f);
+  GameObject* rider = GameConstants::activePassenger.get();
+  ASSERT_NE(rider, nullptr);
+  const int i = gpm().tmpRand;
+  ASSERT_GE(i, 0);
+  ASSERT_LT(i, 4);
+  EXPECT_NEAR(rider->transform().position().x, 100.0f + i, 1e-4f);
+  EXPECT_EQ(rider->getComponent<Rider>()->passengerDest.get(), lm().taxiPassengerDest[static_cast<size_t>(i)].get());
+}
+
+TEST_F(JobsTest, TheAmbulanceTakesItsPassengerToTheHospital) {
+  flag->isMission = true;
+  gpm().startAmbulanceMission();
+  world.advance(3.1f);
+  EXPECT_EQ(text("Canvas/JobText"), "Job: Pick Up Injured Civilian & drop to Hospital!");
+  ASSERT_TRUE(GameConstants::activePassenger);
+  EXPECT_EQ(GameConstants::activePassenger->getComponent<Rider>()->passengerDest.get(), lm().ambulanceDest.get());
+}
+
+TEST_F(JobsTest, LeavingTheCarDuringTheStartDelayStartsNoJob) {
+  flag->isMission = true;
+  gpm().startTaxiMission();
+  world.advance(1);
+  gpm().endMission();  // got out
+  EXPECT_FALSE(flag->isMission);
+  EXPECT_EQ(text("Canvas/JobText"), "MISSION FAILED!");
+  EXPECT_TRUE(shown("Canvas/JobText"));
+  world.advance(2.1f);
+  EXPECT_FALSE(shown("Canvas/JobText"));  // hidden 2 s later
+  EXPECT_FALSE(GameConstants::activePassenger);  // the delayed taxiMission did nothing
+}
+
+TEST_F(JobsTest, GettingOutRemovesTheWaitingPassenger) {
+  flag->isMission = true;
+  gpm().startTaxiMission();
+  world.advance(3.1f);
+  GameObject* rider = GameConstants::activePassenger.get();
+  ASSERT_NE(rider, nullptr);
+  gpm().endMission();
+  world.step(1);
+  EXPECT_FALSE(GameConstants::activePassenger);
+  EXPECT_EQ(gpm().jobTime->text->text, "00:00");
+  EXPECT_TRUE(gpm().jobTime->stop);
+  EXPECT_FALSE(shown("MainCamera/Arrow"));
+}
+
+TEST_F(JobsTest, WhenTheHeroIsNotOnAJobNoneRuns) {
+  flag->isMission = false;
+  gpm().startBusMission();
+  world.advance(3.5f);
+  EXPECT_FALSE(shown("Canvas/JobText"));
+}
+
+TEST_F(JobsTest, TheInjuredCivilianIsShownAndHiddenByIndex) {
+  GameObject* carried = world.createObject("Carried");
+  carried->setActive(false);
+  gpm().injuredCivilian.push_back(carried);
+  gpm().toggleInjuredCivilian(0, true);
+  EXPECT_TRUE(carried->activeSelf());
+  gpm().toggleInjuredCivilian(0, false);
+  EXPECT_FALSE(carried->activeSelf());
+  gpm().toggleInjuredCivilian(3, true);  // no such element: nothing happens
+}
+
+TEST_F(JobsTest, TheTankAndTheHelicopterSwitchCamerasCanvasesAndTheHero) {
+  GameObject* tank = world.createObject("Tank");
+  GameObject* tankCam = world.createObject("TankCam");
+  tankCam->setActive(false);
+  gpm().tank = tank;
+  gpm().tankCam = tankCam;
+  tank->transform().setPosition({50, 0, 0});
+  const float startX = world.find("Player")->transform().position().x;
+  gpm().enterTank();
+  EXPECT_TRUE(tankCam->activeSelf());
+  EXPECT_FALSE(shown("Player"));
+  EXPECT_FALSE(shown("MainCamera"));
+  EXPECT_TRUE(GameConstants::isTank);
+  EXPECT_TRUE(GameConstants::hideSpeedMeter);
+  EXPECT_EQ(world.find("Player", true)->transform().parent(), &tank->transform());
+  tank->transform().setPosition({100, 0, 0});  // drives 50 m
+  gpm().exitTank();
+  EXPECT_TRUE(shown("Player"));
+  EXPECT_TRUE(shown("MainCamera"));
+  EXPECT_FALSE(tankCam->activeSelf());
+  EXPECT_FALSE(GameConstants::isTank);
+  EXPECT_EQ(world.find("Player")->transform().parent(), nullptr);
+  EXPECT_NEAR(world.find("Player")->transform().position().x, startX + 50, 1e-3f);  // where the tank took him
+}
+
+}  // namespace
+}  // namespace sky::testing
