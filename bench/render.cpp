@@ -27,6 +27,7 @@ struct Setup {
   std::unique_ptr<render::Renderer> renderer;
   GLuint fbo = 0, color = 0, depth = 0;
   std::unique_ptr<World> world;
+  std::unique_ptr<World> bare;  // the same 3,000 buildings as plain grey boxes: a reference point
   bool ok = false;
   std::string error;
 };
@@ -91,40 +92,62 @@ Setup& setup() {
     cam->transform().setPosition({0, 1.7f, -4});
     cam->transform().setEulerAngles({3, 0, 0});
     w.step();
+
+    x.bare = std::make_unique<World>();
+    World& b = *x.bare;
+    seed = 12345;
+    for (int i = 0; i < 60; ++i)
+      for (int j = 0; j < 50; ++j) {
+        GameObject* o = b.createObject("Box");
+        auto* r = o->addComponent<MeshRenderer>();
+        r->materials = {"default"};
+        float h = rnd() < 0.2f ? 40 + rnd() * 50 : 10 + rnd() * 25;
+        o->transform().setPosition({(i - 30) * 30.0f + 15, h * 0.5f, (j - 5) * 30.0f});
+        o->transform().setLocalScale({16 + rnd() * 6, h, 16 + rnd() * 6});
+      }
+    GameObject* bc = b.createObject("Camera");
+    bc->addComponent<Camera>()->farClipPlane = 1000;
+    bc->transform().setPosition({0, 1.7f, -4});
+    bc->transform().setEulerAngles({3, 0, 0});
+    b.step();
     x.ok = true;
     return x;
   }();
   return s;
 }
 
-double g_fps[2] = {0, 0};
+double g_fps[3] = {0, 0, 0};
 
-void drawFrames(benchmark::State& state, bool instanced) {
+// kind 0: the city instanced, 1: the city one draw per object, 2: bare boxes instanced without shadows.
+void drawFrames(benchmark::State& state, int kind) {
   Setup& s = setup();
   if (!s.ok) {
     state.SkipWithError(s.error.c_str());
     return;
   }
-  s.renderer->options.instancing = instanced;
+  World& world = kind == 2 ? *s.bare : *s.world;
+  s.renderer->options = render::RenderOptions{};
+  s.renderer->options.instancing = kind != 1;
+  s.renderer->options.shadows = kind != 2;
   // For comparisons by hand: SKY_BENCH_NO_SHADOWS=1, SKY_BENCH_SHADOW_MAP=2048.
-  if (std::getenv("SKY_BENCH_NO_SHADOWS")) s.renderer->options.shadows = false;
+  if (std::getenv("SKY_BENCH_NO_SHADOWS")) s.renderer->options.shadows = false;  // the city runs only
   if (const char* n = std::getenv("SKY_BENCH_SHADOW_MAP")) s.renderer->options.shadowMapSize = std::atoi(n);
   unsigned char px[4];
   // One frame first so that meshes and batches exist.
-  s.renderer->draw(*s.world, 1280, 720, s.fbo);
+  s.renderer->draw(world, 1280, 720, s.fbo);
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
   // The median frame time, so that a burst of other work on the machine does not decide the figure.
   std::vector<double> times;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    s.renderer->draw(*s.world, 1280, 720, s.fbo);
+    s.renderer->draw(world, 1280, 720, s.fbo);
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame to finish
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(times.begin(), times.end());
   double median = times.empty() ? 0 : times[times.size() / 2];
   double fps = median > 0 ? 1.0 / median : 0;
-  g_fps[instanced ? 0 : 1] = fps;
+  g_fps[kind] = fps;
   const render::FrameStats& st = s.renderer->stats();
   state.counters["fps"] = fps;
   state.counters["draw_calls"] = st.drawCalls;
@@ -133,8 +156,10 @@ void drawFrames(benchmark::State& state, bool instanced) {
   state.counters["shadow_casters"] = st.shadowCasters;
 }
 
-void BM_RenderInstanced(benchmark::State& state) { drawFrames(state, true); }
-void BM_RenderPerObject(benchmark::State& state) { drawFrames(state, false); }
+void BM_RenderBareBoxes(benchmark::State& state) { drawFrames(state, 2); }
+void BM_RenderInstanced(benchmark::State& state) { drawFrames(state, 0); }
+void BM_RenderPerObject(benchmark::State& state) { drawFrames(state, 1); }
+BENCHMARK(BM_RenderBareBoxes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_RenderInstanced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_RenderPerObject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -147,6 +172,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (setup().ok)
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("render_fps_bare_boxes: %.1f\n", g_fps[2]);  // reference: what the machine gives right now
   std::printf("render_fps_instanced: %.1f\nrender_fps_per_object: %.1f\n", g_fps[0], g_fps[1]);
   return 0;
 }

@@ -7,7 +7,7 @@
 //           2 m tall, along Y), "cylinder" (1 m across, 2 m tall), "cone" (1 m across, 1 m tall, tip up),
 //           "plane" (10 m square facing up), "quad" (1 m square facing -Z)
 //   models  "figure" (a person 1.8 m tall, feet at the origin, facing +Z; slots 0 clothes, 1 skin,
-//           2 trousers, 3 hair), "car", "taxi", "bus", "van", "policecar", "tank", "helicopter", "tree",
+//           2 trousers, 3 hair; beyond 25 m it is drawn as "figure_far", all boxes), "car", "taxi", "bus", "van", "policecar", "tank", "helicopter", "tree",
 //           "streetlight", "building" (1 m cube with its base at the origin; slots 0 walls, 1 windows,
 //           2 roof), and any model added with Models::define.
 // Material slots: a shape has one (slot 0); each part of a model names its slot.
@@ -75,6 +75,14 @@ class Models {
   static int slotCount(const std::string& name);
   // Changes whenever a model is defined (renderers rebuild their meshes).
   static uint64_t version();
+
+  // A simpler version of a model drawn from `distance` metres on (same material slots).
+  struct Lod {
+    std::string farModel;
+    float distance = 0;
+  };
+  static void setLod(const std::string& model, const std::string& farModel, float distance);
+  static const Lod* lod(const std::string& model);
 };
 
 // Draws a mesh at its object's transform.

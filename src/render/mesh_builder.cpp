@@ -16,8 +16,10 @@ struct Tri {
   Vec3 n[3];
 };
 
-constexpr int kSegments = 10;  // around curved shapes
-constexpr int kRings = 6;       // from pole to pole of spheres
+// Low-poly on purpose: every triangle costs on a software renderer, and the look is faceted anyway.
+constexpr int kSegments = 10;       // around cylinders and cones
+constexpr int kSphereSegments = 8;  // around spheres and capsules
+constexpr int kRings = 6;           // from pole to pole of spheres
 
 Vec3 spherePoint(float theta, float phi) {
   return {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
@@ -59,7 +61,7 @@ std::vector<Tri> shapeTris(const std::string& shape) {
       phis.push_back(math::kPi * i / kRings);
       shift.push_back(0);
     }
-    ringBody(t, phis, shift, kSegments);
+    ringBody(t, phis, shift, kSphereSegments);
   } else if (shape == "capsule") {
     std::vector<float> phis, shift;
     for (int i = 0; i <= kRings / 2; ++i) {
@@ -70,7 +72,7 @@ std::vector<Tri> shapeTris(const std::string& shape) {
       phis.push_back(math::kPi * i / kRings);
       shift.push_back(-0.5f);
     }
-    ringBody(t, phis, shift, kSegments);
+    ringBody(t, phis, shift, kSphereSegments);
   } else if (shape == "cylinder" || shape == "cone") {
     bool cone = shape == "cone";
     float top = cone ? 0.5f : 1.0f, bottom = cone ? -0.5f : -1.0f;

@@ -262,6 +262,9 @@ struct RendererCache {
   std::vector<std::string> materials;
   bool smooth = false;
   int batch = -1;
+  int farBatch = -1;      // the far version of the mesh, when it has one
+  float farDistance2 = 0;  // squared distance from which it is used
+  uint64_t modelsVersion = 0;
 };
 
 struct Plane {
@@ -355,8 +358,9 @@ struct Renderer::Impl {
     return m;
   }
 
-  int batchFor(const MeshRenderer& r) {
-    std::string key = r.mesh + (r.smoothShading ? "~" : "");
+  // The batch of a renderer's materials on `meshName` (its own mesh, or that mesh's far version).
+  int batchFor(const MeshRenderer& r, const std::string& meshName) {
+    std::string key = meshName + (r.smoothShading ? "~" : "");
     std::string full = key;
     for (const std::string& m : r.materials) full += "|" + m;
     auto it = batchIndex.find(full);
@@ -580,11 +584,16 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   }
   for (MeshRenderer* r : reg.meshes) {
     RendererCache& c = cache[r];
-    if (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials || c.smooth != r->smoothShading) {
+    if (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials || c.smooth != r->smoothShading ||
+        c.modelsVersion != Models::version()) {
+      c.modelsVersion = Models::version();
       c.mesh = r->mesh;
       c.materials = r->materials;
       c.smooth = r->smoothShading;
-      c.batch = batchFor(*r);
+      c.batch = batchFor(*r, r->mesh);
+      const Models::Lod* lod = Models::lod(r->mesh);
+      c.farBatch = lod ? batchFor(*r, lod->farModel) : -1;
+      c.farDistance2 = lod ? lod->distance * lod->distance : 0;
     }
     Bounds wb = r->worldBounds();
     bool seen = boxVisible(planes, wb);
@@ -594,10 +603,11 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       continue;
     }
     const Mat4& m = r->transform().localToWorldMatrix();
-    Batch& b = batches[c.batch];
+    const float d2 = math::sqrLength(wb.center - camPos);
+    Batch& b = batches[c.farBatch >= 0 && d2 > c.farDistance2 ? c.farBatch : c.batch];
     const float* mp = glm::value_ptr(m);
     if (seen) {
-      b.visible.emplace_back(math::sqrLength(wb.center - camPos), r);
+      b.visible.emplace_back(d2, r);
       ++stats.objects;
     } else {
       ++stats.culled;

@@ -278,3 +278,24 @@ TEST(Font, MeasuresWrapsAndDecodes) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+TEST(Models, FiguresHaveASimplerFarVersion) {
+  const Models::Lod* lod = Models::lod("figure");
+  ASSERT_NE(lod, nullptr);
+  EXPECT_TRUE(Models::exists(lod->farModel));
+  EXPECT_EQ(Models::slotCount(lod->farModel), 3) << "the far figure has no hair slot but the same first three";
+  EXPECT_LT(render::buildMesh(lod->farModel, false).triangleCount(), render::buildMesh("figure", false).triangleCount() / 2);
+  Bounds nearB = Models::bounds("figure"), farB = Models::bounds(lod->farModel);
+  EXPECT_NEAR(nearB.extents.y, farB.extents.y, 0.05f) << "the same height";
+  EXPECT_EQ(Models::lod("box"), nullptr);
+  Models::setLod("test_pillar_lod", "box", 10);
+  ASSERT_NE(Models::lod("test_pillar_lod"), nullptr);
+  Models::setLod("test_pillar_lod", "", 0);
+  EXPECT_EQ(Models::lod("test_pillar_lod"), nullptr);
+}
+
+}  // namespace
+}  // namespace sky

@@ -96,6 +96,13 @@ std::map<std::string, ModelDef>& models() {
          part("sphere", {0, 1.7f, -0.035f}, {0.27f, 0.22f, 0.26f}, 3)},
         {"cloth_blue", "skin", "cloth_dark", "hair"});
 
+    // The same person from five boxes, for the distance.
+    def("figure_far",
+        {part("box", {0, 0.5f, 0.01f}, {0.38f, 1.0f, 0.2f}, 2), part("box", {0, 1.22f, 0}, {0.46f, 0.48f, 0.25f}, 0),
+         part("box", {-0.3f, 1.1f, 0}, {0.13f, 0.68f, 0.14f}, 0), part("box", {0.3f, 1.1f, 0}, {0.13f, 0.68f, 0.14f}, 0),
+         part("box", {0, 1.64f, 0}, {0.24f, 0.3f, 0.26f}, 1)},
+        {"cloth_blue", "skin", "cloth_dark", "hair"});
+
     def("car", carParts(4.2f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f),
         {"car_red", "window_glass", "tyre", "headlight", "siren_red"});
     {
@@ -150,6 +157,11 @@ std::map<std::string, ModelDef>& models() {
   return all;
 }
 
+std::map<std::string, Models::Lod>& lods() {
+  static std::map<std::string, Models::Lod> l = {{"figure", {"figure_far", 25}}};
+  return l;
+}
+
 uint64_t& versionCounter() {
   static uint64_t v = 1;
   return v;
@@ -201,5 +213,17 @@ int Models::slotCount(const std::string& name) {
 }
 
 uint64_t Models::version() { return versionCounter(); }
+
+void Models::setLod(const std::string& model, const std::string& farModel, float distance) {
+  if (farModel.empty()) lods().erase(model);
+  else lods()[model] = Lod{farModel, distance};
+  ++versionCounter();
+}
+
+const Models::Lod* Models::lod(const std::string& model) {
+  auto& l = lods();
+  auto it = l.find(model);
+  return it == l.end() ? nullptr : &it->second;
+}
 
 }  // namespace sky
