@@ -206,6 +206,9 @@ void GrapplingHook::startFlying() {
 }
 
 void GrapplingHook::flying() {
+  // The rope carries him: held by it whatever happened since the shot (a release or a reset in the
+  // half second before the flight gives the body back to physics, and the arrival relies on the hold).
+  setKinematic(true);
   Transform& t = transform();
   Vec3 pos = t.position();
   float dist = math::distance(pos, loc);

@@ -332,6 +332,29 @@ TEST_F(RopeWorld, SpaceKeyResetsAndALateStartFlyingStillFlies) {
   EXPECT_TRUE(hook->isFlying);
 }
 
+TEST_F(RopeWorld, ResetOnTheWallThenANewRopeStillEndsClinging) {
+  shootAt({0, 10, 20});
+  untilFlying();
+  untilArrived();
+  ASSERT_TRUE(hook->flyCheck);
+  Input::setKey("Space", true);  // reset: he drops, and flyCheck stays set
+  steps(2);
+  Input::setKey("Space", false);
+  steps(20);
+  ASSERT_FALSE(body->isKinematic);
+  ASSERT_TRUE(hook->flyCheck);
+  // In the air, a new rope: the stale wall flag lets go once more, but the flight holds him again.
+  camObj->transform().setPosition(hero->transform().position() + Vec3(0, 1.6f, -3));
+  shootAt({1, 9, 20});
+  untilFlying();
+  untilArrived();
+  EXPECT_TRUE(hook->flyCheck);
+  EXPECT_TRUE(body->isKinematic);
+  Vec3 at = hero->transform().position();
+  seconds(1);
+  EXPECT_LT(math::distance(hero->transform().position(), at), 0.01f);  // clinging, not falling
+}
+
 TEST_F(RopeWorld, GrabThatHitsNothingOnlyArmsTheRelease) {
   aimAt({0, 200, -100});
   pressGrab();
