@@ -1,5 +1,6 @@
 // Runs the real skylash executable: the headless runner with scripts and dumps, exit codes, --check-data.
 #include <gtest/gtest.h>
+#include "support/skylash_process.h"
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -22,23 +23,9 @@ namespace {
 const std::string kData = SKY_TEST_DATA_DIR;
 const std::string kScripts = std::string(SKY_SOURCE_DIR) + "/tests/scripts";
 
-std::string skylashBin() {
-  const char* env = std::getenv("SKY_SKYLASH_BIN");
-  return env && *env ? env : std::string(SKY_BINARY_DIR) + "/skylash";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct ProcessResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using sky::test::ProcessResult;
+using sky::test::readFile;
+using sky::test::skylashBin;
 
 // A scratch folder per test; the runner works in it (relative dump paths land here).
 class RunnerTest : public ::testing::Test {
@@ -56,27 +43,7 @@ class RunnerTest : public ::testing::Test {
 
   // Runs skylash with `args` in the scratch folder, without a shell; `env` adds NAME=VALUE pairs.
   ProcessResult run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) const {
-    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    std::vector<std::string> all = {skylashBin()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
-      for (auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ProcessResult r;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return sky::test::runSkylash(args, dir_, env);
   }
 
   std::string write(const std::string& name, const std::string& text) const {

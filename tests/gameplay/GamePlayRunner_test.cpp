@@ -1,6 +1,7 @@
 // Whole plays of the "GamePlay" scene through the real headless runner: scripts from tests/scripts,
 // dumps and the analytics log read back.
 #include <gtest/gtest.h>
+#include "support/skylash_process.h"
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -23,17 +24,7 @@ namespace {
 
 const std::string kScripts = std::string(SKY_SOURCE_DIR) + "/tests/scripts/";
 
-std::string skylashBin() {
-  const char* env = std::getenv("SKY_SKYLASH_BIN");
-  return env && *env ? env : std::string(SKY_BINARY_DIR) + "/skylash";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using sky::test::readFile;
 
 // A dump read back, with its objects by path.
 struct Dump {
@@ -109,30 +100,16 @@ class GamePlayRunnerTest : public ::testing::Test {
     return code;
   }
   int runSkylash(const std::string& script, double seconds, std::vector<std::string> extra) {
-    std::vector<std::string> all = {skylashBin(), "--headless", "--scene", "GamePlay", "--seconds", std::to_string(seconds),
+    std::vector<std::string> all = {"--headless", "--scene", "GamePlay", "--seconds", std::to_string(seconds),
                                     "--data-dir", (dir_ / "home").string(), "--dump", "end.json", "--seed", "3"};
     if (!script.empty()) {
       all.push_back("--script");
       all.push_back(kScripts + script);
     }
     all.insert(all.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const fs::path err = dir_ / "stderr.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int n = ::open("/dev/null", O_WRONLY);
-      if (e < 0 || n < 0 || ::dup2(n, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
-      ::setenv("SKY_LOG_QUIET", "1", 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    int code = -1;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) code = WEXITSTATUS(status);
-    if (code != 0) ADD_FAILURE() << "skylash exited " << code << ": " << readFile(err);
+    auto r = sky::test::runSkylash(all, dir_, {{"SKY_LOG_QUIET", "1"}});
+    int code = r.code;
+    if (code != 0) ADD_FAILURE() << "skylash exited " << code << ": " << r.err;
     return code;
   }
   Dump dump(const std::string& name) {
@@ -336,21 +313,9 @@ TEST_F(GamePlayRunnerTest, AStartedLevelWithoutConsentSendsNoAnalyticsAndShowsNo
 }
 
 TEST_F(GamePlayRunnerTest, ABadConsentValueIsRefused) {
-  std::vector<std::string> all = {skylashBin(), "--headless", "--scene", "GamePlay", "--consent", "maybe"};
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int n = ::open("/dev/null", O_WRONLY);
-    ::dup2(n, 1);
-    ::dup2(n, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  auto r = sky::test::runSkylash({"--headless", "--scene", "GamePlay", "--consent", "maybe"}, dir_);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("consent"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The rope in a whole level through the real headless runner: story level 3, from the start point to
 // the Shanti Building's roof with input steps only (tests/scripts/rope_to_shanti_roof.json).
 #include <gtest/gtest.h>
+#include "support/skylash_process.h"
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -21,12 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using sky::test::readFile;
 
 class RopeScenario : public ::testing::Test {
  protected:
@@ -41,25 +37,11 @@ class RopeScenario : public ::testing::Test {
 
   // Runs the game headless with the script (no shell: fork and exec); the exit code.
   int run(const std::vector<std::string>& options) {
-    const char* env = std::getenv("SKY_SKYLASH_BIN");
-    std::vector<std::string> all = {env && *env ? env : std::string(SKY_BINARY_DIR) + "/skylash", "--headless"};
+    std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const fs::path err = dir_ / "stderr.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int n = ::open("/dev/null", O_WRONLY);
-      if (e < 0 || n < 0 || ::dup2(n, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
-      ::setenv("SKY_LOG_QUIET", "1", 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int status = 0, code = -1;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) code = WEXITSTATUS(status);
-    if (code != 0) ADD_FAILURE() << "skylash exited " << code << ": " << readFile(err);
+    auto r = sky::test::runSkylash(all, dir_, {{"SKY_LOG_QUIET", "1"}});
+    int code = r.code;
+    if (code != 0) ADD_FAILURE() << "skylash exited " << code << ": " << r.err;
     return code;
   }
 

@@ -1,0 +1,25 @@
+// Running the real skylash executable from tests: without a shell, in a scratch folder, output captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sky::test {
+
+struct ProcessResult {
+  int code = -1;  // exit code, -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// The binary under test: $SKY_SKYLASH_BIN, else the build folder's skylash.
+std::string skylashBin();
+std::string readFile(const std::filesystem::path& p);
+// Runs skylash with `args` in `workDir` (relative paths land there); `env` adds NAME=VALUE pairs.
+// Stdout and stderr go to files in workDir and come back in the result.
+ProcessResult runSkylash(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                         const std::vector<std::pair<std::string, std::string>>& env = {});
+
+}  // namespace sky::test
