@@ -2,6 +2,7 @@
 // passes of a frame (sky, meshes, lines, particles, UI).
 #include "render/renderer.h"
 
+#include "platform/physics.h"
 #include "platform/render_components.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -265,7 +266,19 @@ struct RendererCache {
   int farBatch = -1;      // the far version of the mesh, when it has one
   float farDistance2 = 0;  // squared distance from which it is used
   uint64_t modelsVersion = 0;
+  // The nearest rigid body on the object or its parents that asks to be drawn interpolated.
+  Ref<Rigidbody> body;
+  const Transform* bodyParent = nullptr;  // the parent when `body` was looked up
+  bool bodyLooked = false;
 };
+
+// Nearest body on `t` or its parents whose interpolation setting is not None.
+Ref<Rigidbody> interpolatedBody(const Transform& t) {
+  for (const Transform* x = &t; x; x = x->parent())
+    if (auto* b = x->gameObject().getComponent<Rigidbody>())
+      return b->interpolation != RigidbodyInterpolation::None ? Ref<Rigidbody>(b) : Ref<Rigidbody>();
+  return {};
+}
 
 struct Plane {
   Vec3 n;
@@ -582,8 +595,39 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     b.casters.clear();
     b.visible.clear();
   }
+  // Bodies moved by physics are drawn between their last two steps, so motion is smooth at any frame
+  // rate: the object's matrix is moved by the body's offset from its last stepped pose.
+  const float alpha = w.time().fixedDeltaTime > 0
+                          ? static_cast<float>(w.time().accumulator / w.time().fixedDeltaTime)
+                          : 1.0f;
+  std::unordered_map<const Rigidbody*, Mat4> bodyShift;
+  std::unordered_map<const MeshRenderer*, Mat4> shifted;
+  auto shiftOf = [&](const Rigidbody& b) -> const Mat4& {
+    auto it = bodyShift.find(&b);
+    if (it != bodyShift.end()) return it->second;
+    const Transform& t = b.transform();
+    // A body put somewhere new by game code (a respawn, a rope arrival) is drawn where it is.
+    if (math::distance(b.previousPosition(), t.position()) > 3.0f) return bodyShift.emplace(&b, Mat4(1)).first->second;
+    Vec3 p;
+    Quat q;
+    b.drawPose(alpha, p, q);
+    Mat4 drawn = glm::translate(Mat4(1), p) * glm::mat4_cast(q);
+    Mat4 stepped = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    return bodyShift.emplace(&b, drawn * glm::inverse(stepped)).first->second;
+  };
+  auto drawMatrix = [&](const MeshRenderer* r) -> const Mat4& {
+    auto it = shifted.find(r);
+    return it != shifted.end() ? it->second : r->transform().localToWorldMatrix();
+  };
   for (MeshRenderer* r : reg.meshes) {
     RendererCache& c = cache[r];
+    if (!c.bodyLooked || c.bodyParent != r->transform().parent()) {
+      c.body = interpolatedBody(r->transform());
+      c.bodyParent = r->transform().parent();
+      c.bodyLooked = true;
+    }
+    if (const Rigidbody* b = c.body.get(); b && b->isActiveAndEnabled() && !b->isKinematic)
+      shifted[r] = shiftOf(*b) * r->transform().localToWorldMatrix();
     if (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials || c.smooth != r->smoothShading ||
         c.modelsVersion != Models::version()) {
       c.modelsVersion = Models::version();
@@ -602,7 +646,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       ++stats.culled;
       continue;
     }
-    const Mat4& m = r->transform().localToWorldMatrix();
+    const Mat4& m = drawMatrix(r);
     const float d2 = math::sqrLength(wb.center - camPos);
     Batch& b = batches[c.farBatch >= 0 && d2 > c.farDistance2 ? c.farBatch : c.batch];
     const float* mp = glm::value_ptr(m);
@@ -636,7 +680,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
               [](const auto& x, const auto& y) { return x.first < y.first; });
     b.nearest = b.visible.front().first;
     for (const auto& [d, r] : b.visible) {
-      const float* mp = glm::value_ptr(r->transform().localToWorldMatrix());
+      const float* mp = glm::value_ptr(drawMatrix(r));
       b.instances.insert(b.instances.end(), mp, mp + 16);
       b.instances.insert(b.instances.end(), {r->tint.r, r->tint.g, r->tint.b, r->tint.a});
     }

@@ -1,4 +1,5 @@
 // Draws real scenes offscreen (SDL's offscreen driver on Mesa) and checks what the picture holds.
+#include "platform/physics.h"
 #include "platform/render_components.h"
 #include "platform/scene.h"
 #include "platform/scene/data/scene_data.h"
@@ -123,6 +124,58 @@ TEST(Screenshot, ABoxInFrontOfTheCameraIsDrawnLitAndShaded) {
   ASSERT_TRUE(load(path, p));
   Vec3 empty = p.at(160, 90);
   EXPECT_LT(empty.r - empty.b, 0.1f);
+}
+
+// Mean column of the clearly red pixels, or -1 when there are none.
+float redColumn(const Picture& p) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      Vec3 c = p.at(x, y);
+      if (c.r > 0.35f && c.g < 0.25f && c.b < 0.25f) {
+        sum += x;
+        ++n;
+      }
+    }
+  return n ? static_cast<float>(sum / n) : -1.0f;
+}
+
+TEST(Screenshot, MovingBodiesAreDrawnBetweenTheirLastTwoSteps) {
+  // A box flying right at 50 m/s moves 1 m a physics step. Half a step after the last one, an
+  // interpolated body is drawn half a metre behind where physics has it; one without interpolation is
+  // drawn where it is.
+  Log::setEcho(false);
+  float column[2] = {-1, -1};
+  for (int interpolate = 0; interpolate < 2; ++interpolate) {
+    World w;
+    GameObject* cam = w.createObject("Camera");
+    cam->addComponent<Camera>();
+    cam->transform().setPosition({0, 1, -8});
+    w.createObject("Sun")->addComponent<Light>();
+    GameObject* box = w.createObject("Box");
+    box->addComponent<MeshRenderer>()->materials = {"#ff2020"};
+    box->addComponent<BoxCollider>();
+    auto* body = box->addComponent<Rigidbody>();
+    body->useGravity = false;
+    body->interpolation = interpolate ? RigidbodyInterpolation::Interpolate : RigidbodyInterpolation::None;
+    box->transform().setPosition({-3, 1, 0});
+    w.step(1, 0.02f);
+    body->setVelocity({50, 0, 0});
+    w.step(3, 0.02f);
+    w.runFrame(0.01f);  // half a step: no physics step this frame
+    ASSERT_NEAR(w.time().accumulator, 0.01, 1e-4);
+    std::string path = outPath(interpolate ? "moving_interpolated.png" : "moving_plain.png");
+    shoot(w, path, 320, 180);
+    if (::testing::Test::IsSkipped()) return;
+    Picture p;
+    ASSERT_TRUE(load(path, p));
+    column[interpolate] = redColumn(p);
+    ASSERT_GE(column[interpolate], 0) << "the box is in the picture";
+  }
+  // At 8 m with this camera half a metre is about ten pixels of a 320-wide picture.
+  EXPECT_LT(column[1], column[0] - 5) << "interpolated " << column[1] << ", plain " << column[0];
+  EXPECT_GT(column[1], column[0] - 20);
 }
 
 TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
