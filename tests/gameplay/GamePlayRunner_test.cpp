@@ -1,6 +1,7 @@
 // Whole plays of the "GamePlay" scene through the real headless runner: scripts from tests/scripts,
 // dumps and the analytics log read back.
 #include <gtest/gtest.h>
+#include "support/runner_dump.h"
 #include "support/skylash_process.h"
 #include <nlohmann/json.hpp>
 
@@ -26,46 +27,7 @@ const std::string kScripts = std::string(SKY_SOURCE_DIR) + "/tests/scripts/";
 
 using sky::test::readFile;
 
-// A dump read back, with its objects by path.
-struct Dump {
-  json d;
-  std::map<std::string, json> objects;
-  const json& object(const std::string& path) const {
-    static const json none;
-    auto it = objects.find(path);
-    return it == objects.end() ? none : it->second;
-  }
-  bool shown(const std::string& path) const {
-    const json& o = object(path);
-    return !o.is_null() && o["activeInHierarchy"].get<bool>();
-  }
-  std::string text(const std::string& path) const {
-    const json& o = object(path);
-    return o.is_object() && o.contains("text") ? o["text"].get<std::string>() : "<none>";
-  }
-  // The first object of that name (the city's places sit below "City").
-  const json& named(const std::string& name) const {
-    static const json none;
-    for (auto& [path, o] : objects)
-      if (o["name"] == name) return o;
-    return none;
-  }
-  const json& constant(const char* name) const { return d["gameConstants"][name]; }
-  int setting(const char* key, int def = 0) const {
-    return d["settings"].contains(key) ? d["settings"][key].get<int>() : def;
-  }
-  bool logged(const std::string& text) const {
-    for (auto& l : d["log"])
-      if (l["text"].get<std::string>().find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> design() const {
-    std::vector<std::string> out;
-    for (auto& a : d["analytics"])
-      if (a["kind"] == "design") out.push_back(a["name"]);
-    return out;
-  }
-};
+using Dump = sky::test::RunnerDump;
 
 class GamePlayRunnerTest : public ::testing::Test {
  protected:
@@ -114,13 +76,7 @@ class GamePlayRunnerTest : public ::testing::Test {
   }
   Dump dump(const std::string& name) {
     Dump out;
-    std::string text = readFile(dir_ / name);
-    if (text.empty()) {
-      ADD_FAILURE() << "no dump " << name;
-      return out;
-    }
-    out.d = json::parse(text);
-    for (auto& o : out.d["objects"]) out.objects[o["path"].get<std::string>()] = o;
+    if (!sky::test::loadDump(dir_ / name, out)) ADD_FAILURE() << "no dump " << name;
     return out;
   }
   std::vector<json> analyticsLog() {

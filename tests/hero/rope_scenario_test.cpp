@@ -1,6 +1,7 @@
 // The rope in a whole level through the real headless runner: story level 3, from the start point to
 // the Shanti Building's roof with input steps only (tests/scripts/rope_to_shanti_roof.json).
 #include <gtest/gtest.h>
+#include "support/runner_dump.h"
 #include "support/skylash_process.h"
 #include <nlohmann/json.hpp>
 
@@ -45,28 +46,11 @@ class RopeScenario : public ::testing::Test {
     return code;
   }
 
-  struct Dump {
-    json d;
-    std::map<std::string, json> objects;
-    json position(const std::string& path) const {
-      auto it = objects.find(path);
-      return it == objects.end() ? json() : it->second["position"];
-    }
-    json rope() const {
-      for (auto& b : d["behaviours"])
-        if (b["type"] == "GrapplingHook") return b["fields"];
-      return json();
-    }
-  };
+  using Dump = sky::test::RunnerDump;
+
   Dump dump(const std::string& name) {
     Dump out;
-    std::string text = readFile(dir_ / name);
-    if (text.empty()) {
-      ADD_FAILURE() << "no dump " << name;
-      return out;
-    }
-    out.d = json::parse(text);
-    for (auto& o : out.d["objects"]) out.objects[o["path"].get<std::string>()] = o;
+    if (!sky::test::loadDump(dir_ / name, out)) ADD_FAILURE() << "no dump " << name;
     return out;
   }
 
@@ -92,21 +76,21 @@ TEST_F(RopeScenario, RopeToTheShantiRoofFromInputAlone) {
 
   // The rope shot under the crosshair hit the Shanti Building's wall.
   Dump shot = dump("shot.json");
-  EXPECT_TRUE(shot.rope()["isSwinging"].get<bool>());
+  EXPECT_TRUE(shot.fields("GrapplingHook")["isSwinging"].get<bool>());
   json roofPlace = shot.position("City/Shanti Building/Shanti Roof");
   ASSERT_TRUE(roofPlace.is_array());
   const float roofX = roofPlace[0], roofY = roofPlace[1], roofZ = roofPlace[2];
-  json loc = shot.rope()["loc"];
+  json loc = shot.fields("GrapplingHook")["loc"];
   EXPECT_LT(std::abs(loc[0].get<float>() - roofX), 18.5f);
   EXPECT_LT(std::abs(loc[2].get<float>() - roofZ), 18.5f);
   EXPECT_GT(loc[1].get<float>(), 5.0f);
 
   // Flying along it, then clinging to the wall, then crawling up.
-  EXPECT_TRUE(dump("flight.json").rope()["isFlying"].get<bool>());
+  EXPECT_TRUE(dump("flight.json").fields("GrapplingHook")["isFlying"].get<bool>());
   Dump wall = dump("wall.json");
-  EXPECT_TRUE(wall.rope()["flyCheck"].get<bool>());
+  EXPECT_TRUE(wall.fields("GrapplingHook")["flyCheck"].get<bool>());
   Dump crawl = dump("crawl.json");
-  EXPECT_TRUE(crawl.rope()["flyCheck"].get<bool>());
+  EXPECT_TRUE(crawl.fields("GrapplingHook")["flyCheck"].get<bool>());
   EXPECT_GT(crawl.position("Player")[1].get<float>(), wall.position("Player")[1].get<float>() + 20);
 
   // On the roof, standing: off the wall, at the roof's height inside its edges, and still there 2 s later.
@@ -117,8 +101,8 @@ TEST_F(RopeScenario, RopeToTheShantiRoofFromInputAlone) {
     EXPECT_NEAR(p[1].get<float>(), roofY, 0.15f);
     EXPECT_LT(std::abs(p[0].get<float>() - roofX), 17.7f);
     EXPECT_LT(std::abs(p[2].get<float>() - roofZ), 17.7f);
-    EXPECT_FALSE(d->rope()["flyCheck"].get<bool>());
-    EXPECT_FALSE(d->rope()["isFlying"].get<bool>());
+    EXPECT_FALSE(d->fields("GrapplingHook")["flyCheck"].get<bool>());
+    EXPECT_FALSE(d->fields("GrapplingHook")["isFlying"].get<bool>());
   }
   EXPECT_NEAR(roof.position("Player")[1].get<float>(), end.position("Player")[1].get<float>(), 0.02f);
   EXPECT_FALSE(end.d["gameConstants"]["isLevelFail"].get<bool>());

@@ -131,12 +131,10 @@ void Rigidbody::setVelocity(const Vec3& v) {
     velocity_ = v;
     return;
   }
-  Impl& im = *system_->impl_;
-  im.applyBodyFields(*rec_);
-  im.flush();
-  if (rec_->kinematic) return;
-  rec_->body->setLinearVelocity(bt(v) * rec_->body->getLinearFactor());
-  if (v != Vec3(0)) rec_->body->activate(true);
+  btRigidBody* body = system_->impl_->dynamicBody(*rec_);
+  if (!body) return;
+  body->setLinearVelocity(bt(v) * body->getLinearFactor());
+  if (v != Vec3(0)) body->activate(true);
 }
 
 Vec3 Rigidbody::angularVelocity() const {
@@ -150,21 +148,16 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
     angularVelocity_ = w;
     return;
   }
-  Impl& im = *system_->impl_;
-  im.applyBodyFields(*rec_);
-  im.flush();
-  if (rec_->kinematic) return;
-  rec_->body->setAngularVelocity(bt(w) * rec_->body->getAngularFactor());
-  if (w != Vec3(0)) rec_->body->activate(true);
+  btRigidBody* body = system_->impl_->dynamicBody(*rec_);
+  if (!body) return;
+  body->setAngularVelocity(bt(w) * body->getAngularFactor());
+  if (w != Vec3(0)) body->activate(true);
 }
 
 void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
   if (!rec_) return;
-  Impl& im = *system_->impl_;
-  im.applyBodyFields(*rec_);
-  im.flush();
-  btRigidBody* body = rec_->body.get();
-  if (rec_->kinematic) return;
+  btRigidBody* body = system_->impl_->dynamicBody(*rec_);
+  if (!body) return;
   const float m = rec_->mass;
   switch (mode) {
     case ForceMode::Force:
@@ -189,11 +182,8 @@ void Rigidbody::addRelativeForce(const Vec3& localF, ForceMode mode) {
 
 void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
   if (!rec_) return;
-  Impl& im = *system_->impl_;
-  im.applyBodyFields(*rec_);
-  im.flush();
-  btRigidBody* body = rec_->body.get();
-  if (rec_->kinematic) return;
+  btRigidBody* body = system_->impl_->dynamicBody(*rec_);
+  if (!body) return;
   btVector3 torque = bt(t);
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) {
     // An angular acceleration or velocity change needs the inertia: I * a in world axes.
@@ -212,11 +202,8 @@ void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
 
 void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode mode) {
   if (!rec_) return;
-  Impl& im = *system_->impl_;
-  im.applyBodyFields(*rec_);
-  im.flush();
-  btRigidBody* body = rec_->body.get();
-  if (rec_->kinematic) return;
+  btRigidBody* body = system_->impl_->dynamicBody(*rec_);
+  if (!body) return;
   btVector3 rel = bt(worldPoint) - body->getCenterOfMassPosition();
   btVector3 force = bt(f);
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) force *= rec_->mass;
@@ -301,6 +288,12 @@ void Rigidbody::sleep() {
 }
 
 namespace physics_detail {
+
+btRigidBody* Impl::dynamicBody(BodyRec& b) {
+  applyBodyFields(b);
+  flush();
+  return b.kinematic ? nullptr : b.body.get();
+}
 
 void Impl::applyBodyFields(BodyRec& b) {
   Rigidbody& rb = *b.rb;

@@ -214,6 +214,8 @@ struct Impl {
   void detach(ColliderRec& r);
   void rebuildBody(BodyRec& b);
   void applyBodyFields(BodyRec& b);
+  // The Bullet body with every pending field and structure edit applied; nullptr while kinematic.
+  btRigidBody* dynamicBody(BodyRec& b);
   bool buildShape(ColliderRec& r);
   ShapeKey currentKey(const ColliderRec& r) const;
   void addOwnObject(ColliderRec& r);

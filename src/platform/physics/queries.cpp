@@ -267,20 +267,32 @@ RaycastHit Impl::makeHit(const ColliderRec& r, const btVector3& point, const btV
 
 // ---- PhysicsSystem queries ------------------------------------------------------------------------------
 
-bool PhysicsSystem::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
-                            uint32_t layerMask, QueryTriggers triggers) {
+namespace {
+// Casts a ray through the world into `cb` (every collider's nearest hit with `all`, else the nearest
+// hit); false when the direction or distance make no ray. `len` is the ray's length.
+bool castRay(physics_detail::Impl& im, const Vec3& origin, const Vec3& direction, float maxDistance,
+             uint32_t layerMask, QueryTriggers triggers, bool all, physics_detail::RayCallback& cb,
+             float& len) {
   Vec3 dir;
-  float len;
-  if (!prepareRay(direction, maxDistance, dir, len)) return false;
-  Impl& im = *impl_;
+  if (!physics_detail::prepareRay(direction, maxDistance, dir, len)) return false;
   im.flush();
-  RayCallback cb;
   cb.impl = &im;
   cb.mask = layerMask;
   cb.triggers = triggers == QueryTriggers::Collide;
+  cb.all = all;
   cb.from = bt(origin);
   cb.to = bt(origin + dir * len);
   im.dynamics->rayTest(cb.from, cb.to, cb);
+  return true;
+}
+}  // namespace
+
+bool PhysicsSystem::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                            uint32_t layerMask, QueryTriggers triggers) {
+  Impl& im = *impl_;
+  RayCallback cb;
+  float len;
+  if (!castRay(im, origin, direction, maxDistance, layerMask, triggers, false, cb, len)) return false;
   if (cb.hits.empty()) return false;
   if (hit) {
     const RayHitRec& h = cb.hits[0];
@@ -293,19 +305,10 @@ std::vector<RaycastHit> PhysicsSystem::raycastAll(const Vec3& origin, const Vec3
                                                   float maxDistance, uint32_t layerMask,
                                                   QueryTriggers triggers) {
   std::vector<RaycastHit> out;
-  Vec3 dir;
-  float len;
-  if (!prepareRay(direction, maxDistance, dir, len)) return out;
   Impl& im = *impl_;
-  im.flush();
   RayCallback cb;
-  cb.impl = &im;
-  cb.mask = layerMask;
-  cb.triggers = triggers == QueryTriggers::Collide;
-  cb.all = true;
-  cb.from = bt(origin);
-  cb.to = bt(origin + dir * len);
-  im.dynamics->rayTest(cb.from, cb.to, cb);
+  float len;
+  if (!castRay(im, origin, direction, maxDistance, layerMask, triggers, true, cb, len)) return out;
   std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return a.collider->serial < b.collider->serial;
