@@ -1,5 +1,8 @@
 #include "weapons/DamageByTag.h"
 
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyBrawler.h"
+#include "enemies/RobotController.h"
 #include "platform/kits/character/health_controller.h"
 #include "weapons/DestructibleVehicle.h"
 
@@ -24,7 +27,22 @@ bool hurtKit(GameObject& o, int amount, GameObject* from) {
   return true;
 }
 
-bool hurtEnemy(GameObject&, int) { return false; }
+namespace {
+template <class Enemy>
+bool hurt(GameObject& o, int amount) {
+  Enemy* e = o.getComponentInParent<Enemy>();
+  if (!e) return false;
+  e->Damage(amount);
+  return true;
+}
+}  // namespace
+
+bool hurtEnemy(GameObject& o, int amount) {
+  if (o.compareTag("Enemy")) return hurt<EnemyBrawler>(o, amount);
+  if (o.compareTag("police")) return hurt<EnemyAI>(o, amount);
+  if (o.compareTag("robot")) return hurt<RobotController>(o, amount);
+  return false;
+}
 
 bool hitVehicle(GameObject& o, bool heavy) {
   DestructibleVehicle* car = vehicle(o);

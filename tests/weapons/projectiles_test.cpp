@@ -1,5 +1,8 @@
 // Power bolts, laser shots and missiles, fire effects and the pulse: what each does to what it meets by
 // tag, with the real templates flying through a real physics world.
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyBrawler.h"
+#include "enemies/RobotController.h"
 #include "weapon_world.h"
 #include "weapons/FireCollisionForwardScript.h"
 #include "weapons/Particle.h"
@@ -50,6 +53,38 @@ TEST_F(ProjectileTest, BoltStopsAtWhatItHurtsAndPassesThroughTheHeroAndGunmen) {
     if (kit) {
       EXPECT_EQ(kit->currentHealth, c.kitHealthAfter);
     }
+  }
+}
+
+// The game's own enemies, 6 m ahead of a bolt or a laser shot: the health each has left.
+TEST_F(ProjectileTest, TheGamesOwnEnemiesTakeTheDamageOfTheirTag) {
+  struct Case {
+    const char* shot;
+    const char* tag;
+    int healthBefore, healthAfter;
+    bool shotEnds;
+  } cases[] = {
+      {"haduKinObj", "Enemy", 100, 66, true},    {"haduKinObj", "robot", 100, 66, true},
+      {"haduKinObj", "police", 3, 3, false},     {"LaserShot", "Enemy", 200, 25, true},
+      {"LaserShot", "police", 3, 0, true},       {"LaserShot", "robot", 100, 100, true},
+      {"electroKinObj", "robot", 100, 66, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.shot << " on " << c.tag);
+    w.clear();
+    GameObject* enemy = target(c.tag, {0, 1, 6});
+    int* health = nullptr;
+    if (std::string(c.tag) == "Enemy") health = &enemy->addComponent<EnemyBrawler>()->currentHealth;
+    else if (std::string(c.tag) == "police") health = &enemy->addComponent<EnemyAI>()->currentHealth;
+    else health = &enemy->addComponent<RobotController>()->currentHealth;
+    steps(1);
+    *health = c.healthBefore;
+    GameObject* shot = spawn(c.shot, {0, 1, 0});
+    Ref<GameObject> ref = shot;
+    seconds(0.6f);
+    EXPECT_EQ(std::max(*health, 0), c.healthAfter);
+    bool ended = !ref || !ref->activeSelf();
+    EXPECT_EQ(ended, c.shotEnds);
   }
 }
 
