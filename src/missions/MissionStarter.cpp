@@ -70,9 +70,11 @@ void MissionStarter::acceptMission() {
     gpm->objectiveTxt->gameObject().setActive(true);
   }
   if (missionBoxPanel) missionBoxPanel->setActive(false);
+  // The mission number is the active level before the content wakes, so that the content's own timer
+  // takes this mission's time limit, not the one of whatever level was active before.
+  GameConstants::activeLevel = missionNumber;
   if (GameObject* content = missionToShow.get()) content->setActive(true);
   if (gpm) gpm->showNextMission();
-  GameConstants::activeLevel = missionNumber;
   GameConstants::isMissionStarted = true;
   World::current().destroy(&gameObject(), kRemoveDelay);
 }

@@ -1,4 +1,5 @@
 #include "MissionWorld.h"
+#include "platform/scene/data/scene_data.h"
 
 namespace sky::testing {
 namespace {
@@ -9,7 +10,7 @@ class CivilianTest : public MissionTest {
   Civilian* passengerAt(const Vec3& at) {
     dest = world.createObject("DropOffLocation");
     dest->transform().setPosition({50, 0, 0});
-    GameObject* p = Templates::spawn("TaxiPassenger", at, Quat(1, 0, 0, 0));
+    GameObject* p = Templates::spawn("TestPassenger", at, Quat(1, 0, 0, 0));
     auto* c = p->getComponent<Civilian>();
     c->passengerDest = dest;
     GameConstants::activePassenger = p;
@@ -98,7 +99,7 @@ TEST_F(CivilianTest, TheRideFromPickUpsSevenToTenGetsThreeHundredSecondsOthersOn
 TEST_F(CivilianTest, DrivingIntoGarbageLoadsItAndItsDropOffPaysOnceAndEndsTheRun) {
   GameObject* dump = world.createObject("Dump");
   dump->transform().setPosition({0, 0, 30});
-  GameObject* pile = Templates::spawn("GarbagePile", {0, 0, 10}, Quat(1, 0, 0, 0));
+  GameObject* pile = Templates::spawn("TestGarbage", {0, 0, 10}, Quat(1, 0, 0, 0));
   pile->getComponent<Civilian>()->passengerDest = dump;
   Ref<GameObject> pileRef = pile;
   gpm().tmpRand = 9;
@@ -116,6 +117,54 @@ TEST_F(CivilianTest, DrivingIntoGarbageLoadsItAndItsDropOffPaysOnceAndEndsTheRun
   drive(truck, {0, 0, -1}, 10, 2.5f);  // and back through it
   drive(truck, {0, 0, 1}, 10, 2.5f);
   EXPECT_EQ(coins(), before + 300);
+}
+
+TEST_F(CivilianTest, TheCitysTaxiPassengerBoardsAndGetsOutAtTheDropOffItMade) {
+  scenedata::installProviders();  // the game's own templates from data/templates
+  GameObject* taxi = car({0, 0, -8});
+  auto* body = taxi->getComponent<Rigidbody>();
+  body->isKinematic = false;
+  body->mass = 1200;
+  GameObject* stop = world.createObject("Drop-off 3");
+  stop->transform().setPosition({0, 0, 30});
+  GameObject* p = Templates::spawn("TaxiPassenger", {0, 0, 0}, Quat(1, 0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  p->getComponent<Civilian>()->passengerDest = stop;
+  Ref<GameObject> passenger = p;
+  auto* rig = p->getComponentInChildren<FigureRig>();
+  ASSERT_NE(rig, nullptr);
+  world.advance(1.5f);
+  // It walks up to the taxi, its legs swinging.
+  EXPECT_TRUE(p->getComponent<Animator>()->getBool("walk"));
+  Transform* thigh = rig->part(FigureJoint::ThighL);
+  ASSERT_NE(thigh, nullptr);
+  float swing = 0;
+  const Quat first = thigh->localRotation();
+  for (int i = 0; i < 20; ++i) {
+    world.step(1);
+    swing = std::max(swing, math::angle(first, thigh->localRotation()));
+  }
+  EXPECT_GT(swing, 10);
+  world.advance(6);
+  ASSERT_FALSE(passenger);
+  GameObject* point = GameConstants::activePassenger.get();
+  ASSERT_NE(point, nullptr);
+  auto* dest = point->getComponent<MissionDestination>();
+  ASSERT_NE(dest, nullptr);
+  EXPECT_EQ(dest->carType, MissionDestination::CarType::Taxi);
+  Ref<GameObject> rider = dest->passenger;
+  ASSERT_TRUE(rider);
+  EXPECT_FALSE(rider->activeInHierarchy());  // nobody to be seen at the point until the taxi arrives
+
+  body->isKinematic = true;
+  const int before = coins();
+  for (int i = 0; i < 200 && coins() == before; ++i) drive(taxi, {0, 0, 1}, 8, 1.0f / 30);
+  EXPECT_EQ(coins(), before + 300);
+  ASSERT_TRUE(rider);
+  EXPECT_TRUE(rider->activeInHierarchy());
+  const Vec3 out = rider->transform().position();
+  world.advance(2);
+  EXPECT_GT(math::distance(rider->transform().position(), out), 1.5f);  // walked off
 }
 
 // A pedestrian walking its way across the ground, with a figure to show its fright.

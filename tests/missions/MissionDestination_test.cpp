@@ -5,7 +5,7 @@ namespace {
 
 class DestinationTest : public MissionTest {
  protected:
-  GameObject* point(const Vec3& at) { return Templates::spawn("DropOff", at, Quat(1, 0, 0, 0)); }
+  GameObject* point(const Vec3& at) { return Templates::spawn("TestDropOff", at, Quat(1, 0, 0, 0)); }
 };
 
 TEST_F(DestinationTest, ATaxiDropOffPaysThreeHundredOnceLetsThePassengerOutAtTheDoorAndStartsTheNextJob) {

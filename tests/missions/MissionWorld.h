@@ -43,8 +43,8 @@ class MissionTest : public GamePlayTest {
  protected:
   void SetUp() override {
     GamePlayTest::SetUp();
-    Templates::registerTemplate("DropOff", [](World& w) {
-      GameObject* o = w.createObject("DropOff");
+    Templates::registerTemplate("TestDropOff", [](World& w) {
+      GameObject* o = w.createObject("TestDropOff");
       o->setTag("next");
       triggerSphere(*o, 3);
       auto* d = o->addComponent<MissionDestination>();
@@ -54,31 +54,31 @@ class MissionTest : public GamePlayTest {
       d->passenger = rider;
       return o;
     });
-    Templates::registerTemplate("GarbageDropOff", [](World& w) {
-      GameObject* o = w.createObject("GarbageDropOff");
+    Templates::registerTemplate("TestGarbageDropOff", [](World& w) {
+      GameObject* o = w.createObject("TestGarbageDropOff");
       o->setTag("next");
       triggerSphere(*o, 3);
       o->addComponent<MissionDestination>()->carType = MissionDestination::CarType::GarbageTruck;
       return o;
     });
-    Templates::registerTemplate("TaxiPassenger", [](World& w) {
-      GameObject* o = solidBody(w, "TaxiPassenger", {0, 0, 0}, "passenger");
+    Templates::registerTemplate("TestPassenger", [](World& w) {
+      GameObject* o = solidBody(w, "TestPassenger", {0, 0, 0}, "passenger");
       triggerSphere(*o, 10);
       o->addComponent<Animator>()->controller = "Civilian";
       auto* agent = o->addComponent<NavMeshAgent>();
       agent->speed = Civilian::kApproachSpeed;
       agent->radius = 0.3f;
       auto* c = o->addComponent<Civilian>();
-      c->passengerDestObj = TemplateRef{"DropOff"};
+      c->passengerDestObj = TemplateRef{"TestDropOff"};
       c->passengerTxt = "Drop the Passenger to the Destination!";
       return o;
     });
-    Templates::registerTemplate("GarbagePile", [](World& w) {
-      GameObject* o = w.createObject("GarbagePile");
+    Templates::registerTemplate("TestGarbage", [](World& w) {
+      GameObject* o = w.createObject("TestGarbage");
       o->setTag("garbage");
       triggerSphere(*o, 2);
       auto* c = o->addComponent<Civilian>();
-      c->passengerDestObj = TemplateRef{"GarbageDropOff"};
+      c->passengerDestObj = TemplateRef{"TestGarbageDropOff"};
       c->passengerTxt = "Take the Garbage to the Dump!";
       return o;
     });
