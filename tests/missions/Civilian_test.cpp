@@ -147,6 +147,7 @@ TEST_F(CivilianTest, TheCitysTaxiPassengerBoardsAndGetsOutAtTheDropOffItMade) {
   EXPECT_GT(swing, 10);
   world.advance(6);
   ASSERT_FALSE(passenger);
+  EXPECT_EQ(text("Canvas/JobText"), "Job: Drop the Passenger at the Destination!");
   GameObject* point = GameConstants::activePassenger.get();
   ASSERT_NE(point, nullptr);
   auto* dest = point->getComponent<MissionDestination>();

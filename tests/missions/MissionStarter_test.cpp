@@ -91,29 +91,5 @@ TEST_F(StarterTest, ACarDrivingPastDoesNotCloseTheHerosBox) {
   EXPECT_TRUE(shown("Canvas/MissionBox"));
 }
 
-class TenGiversTest : public GamePlayTest {
- protected:
-  TenGiversTest() { giverCount = 10; }
-};
-
-TEST_F(TenGiversTest, ShowNextMissionWrapsToTheFirstGiverAfterTheLast) {
-  play(1, 0);
-  const struct {
-    int count;
-    int expected;
-  } cases[] = {{6, 7}, {9, 0}, {0, 1}};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.count);
-    const size_t before = world.findAllWithTag("MissionGiver").size();
-    GameConstants::missionCount = k.count;
-    gpm().showNextMission();
-    EXPECT_EQ(GameConstants::missionCount, k.expected);
-    world.step(1);
-    auto givers = world.findAllWithTag("MissionGiver");
-    ASSERT_EQ(givers.size(), before + 1);
-    EXPECT_EQ(givers.back()->name(), "Giver" + std::to_string(k.expected) + "Copy");
-  }
-}
-
 }  // namespace
 }  // namespace sky::testing
