@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Punk", "Enemy", 100, 1.8f},
                       TemplateCase{"Gangster", "Enemy2", 100, 1.8f},
                       TemplateCase{"Gunman", "police", 3, 1.8f},
-                      TemplateCase{"PoliceOfficer", "police", 3, 1.8f},
+                      TemplateCase{"ArmedOfficer", "police", 3, 1.8f},
                       TemplateCase{"AlienRobot", "robot", 100, 2.0f},
                       TemplateCase{"RobotGorilla", "robot", 150, 2.6f}),
     [](const auto& info) { return std::string(info.param.name); });
