@@ -6,6 +6,7 @@
 #include "platform/scene.h"
 #include "platform/ads.h"
 #include "platform/device.h"
+#include "platform/animation/controller_data.h"
 #include "platform/scene/data/scene_data.h"
 #include "services/AdHandler.h"
 #include "state/GameConstants.h"
@@ -139,6 +140,11 @@ int run(int argc, char** argv) {
     sky::Application::setDataRoot(dir);
     return sky::app::runCheckData(dir);
   }
+  // The figures' animator controllers are read once at start; a bad file is reported and its figures
+  // stand still.
+  std::vector<sky::scenedata::DataError> animatorErrors;
+  sky::animdata::loadControllers(sky::Application::dataRoot(), animatorErrors);
+  for (const auto& e : animatorErrors) sky::Log::error(e.text());
   sky::GameConstants::loadAppConfig();
   if (o.offline) sky::Device::setOnline(false);
   // As the main menu's privacy panel would, so that a run started in any scene can have adverts.
