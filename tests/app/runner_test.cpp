@@ -219,16 +219,16 @@ TEST_F(RunnerTest, ExitCodesAndOneLineReasons) {
       {"frame rate written as a float", {"--fps", "1e3"}, nullptr, 2, "--fps: expected a whole number from 10 to 1000, got 1e3"},
       {"an option the runner would drop", {"--fullscreen"}, nullptr, 2, "--fullscreen does nothing with --headless"},
       {"a float argument too large for an int", {"--scene", "RunnerFixture"},
-       R"({"steps": [{"at": 0, "call": "DemoCounter.Add", "arg": 1e30}]})", 2,
-       "script.json: /steps/0: call 'DemoCounter.Add' at 0 s: DemoCounter.Add takes int, got 1e+30 (not a whole number in int range)"},
+       R"({"steps": [{"at": 0, "call": "FixtureCounter.Add", "arg": 1e30}]})", 2,
+       "script.json: /steps/0: call 'FixtureCounter.Add' at 0 s: FixtureCounter.Add takes int, got 1e+30 (not a whole number in int range)"},
       {"an integer argument too large for an int", {"--scene", "RunnerFixture"},
-       R"({"steps": [{"at": 0, "call": "DemoCounter.Add", "arg": 3000000000}]})", 2, "script.json: /steps/0/arg: expected"},
+       R"({"steps": [{"at": 0, "call": "FixtureCounter.Add", "arg": 3000000000}]})", 2, "script.json: /steps/0/arg: expected"},
       {"set of a field that does not exist", {"--scene", "RunnerFixture"},
-       R"({"steps": [{"at": 0, "set": {"DemoCounter.nope": 1}}]})", 2,
-       "script.json: /steps/0/set/DemoCounter.nope: set at 0 s: DemoCounter has no such field"},
+       R"({"steps": [{"at": 0, "set": {"FixtureCounter.nope": 1}}]})", 2,
+       "script.json: /steps/0/set/FixtureCounter.nope: set at 0 s: FixtureCounter has no such field"},
       {"set of a field with a wrong value", {"--scene", "RunnerFixture"},
-       R"({"steps": [{"at": 0, "set": {"DemoCounter.count": "x"}}]})", 2,
-       "script.json: /steps/0/set/DemoCounter.count: set at 0 s: expected an integer"},
+       R"({"steps": [{"at": 0, "set": {"FixtureCounter.count": "x"}}]})", 2,
+       "script.json: /steps/0/set/FixtureCounter.count: set at 0 s: expected an integer"},
       {"screenshot that cannot be written", {"--scene", "RunnerFixture"},
        R"({"steps": [{"at": 0, "screenshot": "no-such-folder/shot.png"}]})", 2, "/steps/0: screenshot 'no-such-folder/shot.png'"},
   };
@@ -284,7 +284,7 @@ TEST_F(RunnerTest, WindowedGameStartsAndEndsAfterItsSeconds) {
 
 TEST_F(RunnerTest, EveryScriptProblemIsPrinted) {
   write("script.json", R"({"steps": [{"at": "x", "press": "grab"}, {"at": -1, "click": 3}, {"at": 1},
-                                     {"at": 2, "call": "DemoCounter.Add", "arg": [1]}]})");
+                                     {"at": 2, "call": "FixtureCounter.Add", "arg": [1]}]})");
   ProcessResult r = run(headless({"--scene", "RunnerFixture", "--script", "script.json"}));
   EXPECT_EQ(r.code, 2);
   for (const char* problem : {"script.json: /steps/0/at: expected a number of seconds",
@@ -305,13 +305,13 @@ TEST_F(RunnerTest, EveryScriptProblemIsPrinted) {
 TEST_F(RunnerTest, OutOfRangeNumbersInDataAreErrorsWithTheirPath) {
   fs::create_directories(dir_ / "bad" / "scenes");
   write("bad/scenes/Huge.json", R"({"objects": [
-    {"name": "Counter", "components": [{"type": "DemoCounter"}]},
+    {"name": "Counter", "components": [{"type": "FixtureCounter"}]},
     {"name": "Btn", "components": [{"type": "Button", "fields": {"onClick": [
       {"target": "Counter", "op": "Add", "arg": 1e30}, {"target": "Counter", "op": "Add", "arg": 4294967296},
       {"target": "Counter", "op": "Add", "arg": -2147483648.0}]}}]}]})");
   ProcessResult r = run({"--check-data", (dir_ / "bad").string()});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_NE(r.out.find("Huge.json: /objects/1/components/0/fields/onClick/0/arg: DemoCounter.Add takes an int; 1e+30 is out of range"),
+  EXPECT_NE(r.out.find("Huge.json: /objects/1/components/0/fields/onClick/0/arg: FixtureCounter.Add takes an int; 1e+30 is out of range"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Huge.json: /objects/1/components/0/fields/onClick/1/arg:"), std::string::npos) << r.out;
