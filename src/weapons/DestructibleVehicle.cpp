@@ -7,6 +7,10 @@
 
 namespace sky {
 
+namespace {
+constexpr Color kWreckTint{0.32f, 0.3f, 0.28f, 1};  // the burnt shell
+}  // namespace
+
 void DestructibleVehicle::reflect(Reflector<DestructibleVehicle>& r) {
   r.field("clearDistance", &DestructibleVehicle::clearDistance);
   r.field("myRoot", &DestructibleVehicle::myRoot);
@@ -53,6 +57,7 @@ void DestructibleVehicle::explosionSteps() {
     if (GameObject* blast = Templates::spawn(explosion, t.position(), t.rotation()))
       gameObject().world().destroy(blast, kExplosionLifetime);
   if (fire) fire->setActive(true);
+  if (MeshRenderer* body = myBody.get()) body->tint = kWreckTint;
   invoke("destroyCar", kRemoveAfter);
   ++GameConstants::civilianDeadCount;
   if (auto* gpm = gameObject().world().findObjectOfType<GamePlayManager>()) {

@@ -43,6 +43,7 @@ TEST_F(CarTest, AWreckIsThrownBurnsAndGoesAfterThreeSeconds) {
   steps(1);
   v->explodeMissile();
   EXPECT_FALSE(body->isKinematic);
+  EXPECT_NE(v->myBody->tint, Color::white()) << "burnt";
   steps(3);
   EXPECT_GT(body->velocity().y, 0) << "the blast lifts it";
   GameObject* blast = w.find("Explosion");
