@@ -3,6 +3,8 @@
 
 #include "gameplay/FieldAccess.h"
 #include "state/GameConstants.h"
+#include "vehicles/FlyBehaviour.h"
+#include "vehicles/TankTurretController.h"
 
 namespace sky {
 
@@ -17,8 +19,11 @@ namespace {
 void setActive(const Ref<GameObject>& o, bool active) {
   if (o) o->setActive(active);
 }
-void setActive(GameObject* o, bool active) {
-  if (o) o->setActive(active);
+TankTurretController* turretOf(const Ref<GameObject>& tank) {
+  return tank ? tank->getComponentInChildren<TankTurretController>(true) : nullptr;
+}
+FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
+  return heli ? heli->getComponentInChildren<FlyBehaviour>(true) : nullptr;
 }
 // The vehicle's player-control switch of the car physics kit.
 void setControllable(const Ref<GameObject>& vehicle, bool on) {
@@ -35,10 +40,11 @@ void GamePlayManager::enterTank() {
   setActive(playerCanvas, false);
   setControllable(tank, true);
   if (player && tank) player->transform().setParent(&tank->transform());
-  if (tank) setActive(fields::objectIn(*tank, "laser"), true);
+  TankTurretController* turret = turretOf(tank);
+  if (turret) setActive(turret->laser, true);
   GameConstants::hideSpeedMeter = true;
   GameConstants::isTank = true;
-  if (tank) setActive(fields::objectIn(*tank, "enterTankBtn"), false);
+  if (turret) setActive(turret->enterTankBtn, false);
 }
 
 void GamePlayManager::exitTank() {
@@ -49,7 +55,7 @@ void GamePlayManager::exitTank() {
   setActive(playerCanvas, true);
   setControllable(tank, false);
   if (player) player->transform().setParent(nullptr);  // he stays where the tank carried him
-  if (tank) setActive(fields::objectIn(*tank, "laser"), false);
+  if (TankTurretController* turret = turretOf(tank)) setActive(turret->laser, false);
   GameConstants::hideSpeedMeter = false;
   GameConstants::isTank = false;
 }
@@ -61,9 +67,9 @@ void GamePlayManager::enterHeli() {
   setActive(mainCam, false);
   setActive(playerCanvas, false);
   setActive(heli, true);
-  if (heli) {
-    heli->sendMessage("flyHeli");  // take-off follows shortly
-    setActive(fields::objectIn(*heli, "enterHeliBtn"), false);
+  if (FlyBehaviour* fly = flightOf(heli)) {
+    fly->flyHeli();  // take-off follows shortly
+    setActive(fly->enterHeliBtn, false);
   }
   if (player && heli) player->transform().setParent(&heli->transform());
   GameConstants::hideSpeedMeter = true;
@@ -76,7 +82,7 @@ void GamePlayManager::exitHeli() {
   setActive(player, true);
   setActive(mainCam, true);
   setActive(playerCanvas, true);
-  if (heli) heli->sendMessage("flyHeli");  // landing follows shortly
+  if (FlyBehaviour* fly = flightOf(heli)) fly->flyHeli();  // landing follows shortly
   if (player) player->transform().setParent(nullptr);
   GameConstants::hideSpeedMeter = false;
   GameConstants::isHeli = false;
