@@ -1,7 +1,9 @@
-// Getting into and out of the tank and the helicopter, and the car camera's targets.
+// Getting into and out of the tank and the helicopter, and the car camera's targets (the vehicle kit's
+// VehicleCamera on the main camera).
 #include "gameplay/GamePlayManager.h"
 
 #include "gameplay/FieldAccess.h"
+#include "platform/kits/vehicle/vehicle_camera.h"
 #include "state/GameConstants.h"
 #include "vehicles/FlyBehaviour.h"
 #include "vehicles/TankTurretController.h"
@@ -89,10 +91,14 @@ void GamePlayManager::exitHeli() {
 }
 
 void GamePlayManager::setCarCameraProperties(float dist, float height, float angle) {
-  if (!mainCam) return;
-  if (float* d = fields::findFloat(*mainCam, "newDistance")) *d = dist;
-  if (float* h = fields::findFloat(*mainCam, "newHeight")) *h = height;
-  if (float* a = fields::findFloat(*mainCam, "newAngle")) *a = angle;
+  VehicleCamera* cam = mainCam ? mainCam->getComponent<VehicleCamera>() : nullptr;
+  if (!cam) {
+    Log::warning("setCarCameraProperties: the main camera has no vehicle camera");
+    return;
+  }
+  cam->newDistance = dist;
+  cam->newHeight = height;
+  cam->newAngle = angle;
 }
 
 }  // namespace sky
