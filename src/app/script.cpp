@@ -159,7 +159,7 @@ void parseStep(const Json& j, const std::string& at, int index, Script& out, con
       errs.add(at, "a move step needs \"to\": [x, y, z]");
     } else {
       FieldType t;
-      t.kind = FieldKind::Vec3;
+      t.kind = FieldKind::Vector3;
       size_t n = errs.count();
       scenedata::checkValue(t, *to, at + "/to", errs, {});
       if (errs.count() == n) scenedata::applyValue(t, &step.to, *to, [] { return nullptr; });
