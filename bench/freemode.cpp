@@ -2,6 +2,8 @@
 // manager's cars and pedestrians around the hero while he drives the taxi down the street. In the same run
 // it times the floor of that world directly, the physics step of the same bodies (the cars' wheels
 // included) plus the crowd update of the same navigation agents, and gives the frame as a ratio of it.
+// Frames cost unevenly (one or two physics steps, spawns), so each figure is the median over one-second
+// blocks of the mean frame in the block.
 //
 //   bench_freemode              every figure
 //   bench_freemode --frames=N   frames timed (default 300: ten seconds of play)
@@ -30,10 +32,10 @@ constexpr float kFrame = 1.0f / 30.0f;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? 0 : s / static_cast<double>(v.size());
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // Free mode as the menus start it, with the hero seated in the taxi at its parking place.
@@ -89,37 +91,39 @@ int main(int argc, char** argv) {
   Input::setAxis(Input::Source::Script, "Throttle", 0.5f);
   w.step(90, kFrame);
 
-  std::vector<double> frame;
-  int cars = 0, people = 0;
-  for (int i = 0; i < frames; ++i) {
-    Input::setAxis(Input::Source::Script, "Steer", (i / 60) % 3 == 1 ? 0.25f : 0.0f);
-    auto t0 = Clock::now();
-    w.runFrame(kFrame);
-    frame.push_back(msSince(t0));
-    cars += traffic->liveCars();
-    people += traffic->livePedestrians();
-  }
-
-  // The floor of the same world: its physics step and its crowd update alone, called the same number of
-  // times per frame as the frames above called them (five fixed steps every three frames).
+  // Frames and the floor are timed in alternating blocks of a second each, so that a change in how busy
+  // the machine is falls on both alike; the figures are medians.
   PhysicsSystem& physics = w.system<PhysicsSystem>();
   NavigationSystem& nav = w.system<NavigationSystem>();
-  std::vector<double> floor;
   const float fixedDt = w.time().fixedDeltaTime;
+  std::vector<double> frame, floor;
+  int cars = 0, people = 0;
   double stepsOwed = 0;
-  for (int i = 0; i < frames; ++i) {
-    stepsOwed += kFrame / fixedDt;
+  for (int done = 0; done < frames;) {  // whole blocks of 30 frames
     auto t0 = Clock::now();
-    for (; stepsOwed >= 1.0 - 1e-6; stepsOwed -= 1.0) physics.fixedStep(w, fixedDt);
-    nav.update(w, kFrame);
-    floor.push_back(msSince(t0));
+    for (int k = 0; k < 30; ++k, ++done) {
+      Input::setAxis(Input::Source::Script, "Steer", (done / 60) % 3 == 1 ? 0.25f : 0.0f);
+      w.runFrame(kFrame);
+      cars += traffic->liveCars();
+      people += traffic->livePedestrians();
+    }
+    frame.push_back(msSince(t0) / 30);
+    // The floor: the physics step and the crowd update alone, as often per frame as the frames ran them
+    // (five fixed steps every three frames).
+    t0 = Clock::now();
+    for (int k = 0; k < 30; ++k) {
+      stepsOwed += kFrame / fixedDt;
+      for (; stepsOwed >= 1.0 - 1e-6; stepsOwed -= 1.0) physics.fixedStep(w, fixedDt);
+      nav.update(w, kFrame);
+    }
+    floor.push_back(msSince(t0) / 30);
   }
 
-  const double frameMs = mean(frame), floorMs = mean(floor);
+  const double frameMs = median(frame), floorMs = median(floor);
   std::printf("freemode_floor_ms: %.3f\n", floorMs);
   std::printf("freemode_frame_ms: %.3f\n", frameMs);
-  std::printf("traffic_cars: %.1f\n", static_cast<double>(cars) / frames);
-  std::printf("pedestrians: %.1f\n", static_cast<double>(people) / frames);
+  std::printf("traffic_cars: %.1f\n", static_cast<double>(cars) / static_cast<double>(frame.size() * 30));
+  std::printf("pedestrians: %.1f\n", static_cast<double>(people) / static_cast<double>(frame.size() * 30));
   std::printf("freemode_over_floor: %.3f\n", floorMs > 0 ? frameMs / floorMs : 0.0);
   return 0;
 }

@@ -69,6 +69,7 @@ class TrafficDriver : public Behaviour {
   int target_ = -1, previous_ = -1;
   bool braking_ = false, brakingForPlayer_ = false;
   float obstacle_ = 1e30f;
+  unsigned step_ = 0;
 };
 
 }  // namespace sky
