@@ -1,6 +1,5 @@
-// The city's traffic manager: the traffic kit's spawner with the game's additions. It runs in the free mode
-// only, and it joins the destructible cars' despawn to the kit (their player, and their removal lowering
-// the kit's counts, which follow the live cars and pedestrians by themselves).
+// The city's traffic manager: the traffic kit's spawner, in the free mode only, finding the city's walking
+// paths by name (the city is built after the scene's references are resolved).
 #pragma once
 
 #include "platform/kits/traffic/traffic_spawner.h"
@@ -14,7 +13,6 @@ class CityTraffic : public TrafficSpawner {
 
   void start() override;
   void update() override;
-  void onDestroy() override;
 };
 
 }  // namespace sky
