@@ -73,7 +73,8 @@ class Application {
   static void quit();
   static bool quitRequested();
   static void clearQuit();
-  // The game's data folder (scenes, templates, config): --data-root, SKYLASH_DATA_ROOT, else the source tree.
+  // The game's data folder (scenes, templates, config): --data-root, SKYLASH_DATA_ROOT, else data/ found
+  // beside the binary (the build folder's link, or <prefix>/share/skylash/data when installed).
   static const std::string& dataRoot();
   static void setDataRoot(std::string dir);
   // The player's data folder (settings store, analytics, caches): --data-dir, SKYLASH_DATA_DIR,
