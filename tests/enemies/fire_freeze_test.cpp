@@ -18,6 +18,7 @@ TEST_P(FireFreezeTest, OfABrawlerAndARobotFrozenTogetherOnlyTheLastThaws) {
   GameConstants::activeCharacter = GetParam().hero;
   EnemyBrawler* b = brawler({0, 0, 0});
   RobotController* r = robot({0, 0, 25}, 1);
+  placeHero({60, 0, -60});  // out of sight of both: only the fire engages them
   GameObject* fire = world.createObject("Fire");
   auto* script = fire->addComponent<FireCollisionForwardScript>();
   world.step(1);
