@@ -307,6 +307,10 @@ class PhysicsSystem : public EngineSystem {
   int bodyCount() const;
   int colliderCount() const;
   int sweepCount() const;  // sweeps run in the last step
+  // Colliders and bodies whose state the last step read from their components or wrote back: the
+  // colliders of bodies, static colliders that were moved, bodies that are awake or were moved.
+  int syncedColliders() const;
+  int syncedBodies() const;
 
  private:
   friend class Collider;

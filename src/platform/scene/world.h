@@ -243,6 +243,12 @@ class World {
   // Calls onApplicationQuit on every live component.
   void applicationQuit();
 
+  // Moves of watched objects, for engine systems that keep their own copy of where things are (physics):
+  // after watchMoves(o), every change of o's world pose (its own, a parent's, a new parent) or of its
+  // layer puts o once on a list that takeMoved hands over and empties. What does not move costs nothing.
+  void watchMoves(GameObject& o) { o.transform_.watched_ = true; }
+  void takeMoved(std::vector<GameObject*>& out);
+
   // Delayed-call and routine plumbing used by Component.
   bool scheduleInvoke(Component& c, const std::string& op, float delay, float every, bool repeating);
   void cancelInvokes(const Component& c, const std::string* op);
@@ -264,11 +270,22 @@ class World {
   };
 
   void registerComponent(Component* c);
+  void queueMoved(Transform& t);
   void activateComponent(Component* c);  // awake/onEnable as the object's state allows
   void setHierarchyActive(GameObject& o, bool parentActive);
   void setComponentEnabled(Component& c, bool enabled);
   void runPendingStarts();
-  void dispatch(void (Component::*fn)());
+  // The components that get one frame callback: started, active and enabled, not being destroyed, and
+  // of a type that overrides it; in creation order. Kept up to date by refreshCallbacks, so a pass costs
+  // what is listed, not what exists.
+  struct CallbackList {
+    std::vector<Component*> items;
+    uint64_t version = 0;  // changes with every insertion or removal
+  };
+  // Puts `c` on or takes it off the callback lists after its started, enabled, active or destroy state
+  // changed.
+  void refreshCallbacks(Component& c);
+  void dispatch(void (Component::*fn)(), CallbackList& list);
   void runDelayedCalls();
   void runRoutines();
   void runTimedDestroys();
@@ -285,6 +302,9 @@ class World {
   // Components by registered type and each of its bases below Component, creation order.
   std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
   std::vector<RefBase> pendingStart_;
+  CallbackList fixedUpdates_, updates_, lateUpdates_;
+  std::vector<Transform*> moved_;  // watched transforms moved since the last takeMoved
+  uint64_t componentOrder_ = 0;
   std::vector<Component*> pendingActivation_;
   int constructionDepth_ = 0;
   std::vector<Object*> destroyQueue_;

@@ -66,6 +66,7 @@ class Builder {
     makeTraffic();
     makeWalking();
     makeProps();
+    markStatic(*root_);
     return root_;
   }
 
@@ -85,6 +86,13 @@ class Builder {
     return o;
   }
   GameObject* group(const std::string& name) { return make(name, root_, Vec3(0)); }
+
+  // Everything the city is made of stays as built, except what has a rigid body (and what hangs on one).
+  void markStatic(GameObject& o) {
+    if (o.getComponent<Rigidbody>()) return;
+    o.setStatic(true);
+    for (Transform* t : o.transform().children()) markStatic(t->gameObject());
+  }
 
   void makeGround() {
     GameObject* ground = group("Ground");
