@@ -136,10 +136,14 @@ void ThirdPersonController::checkGround() {
   bool rising = b->velocity().y > 1.0f && gameObject().world().time().fixedTime - jumpedAt_ < 0.5;
   RaycastHit hit;
   bool found = false;
-  // A slightly thinner sphere dropped from inside the bottom of the capsule finds ledges a ray would miss.
+  // A slightly thinner sphere dropped through the bottom of the capsule finds ledges a ray would miss. It
+  // starts well inside the capsule, clear of the ground the hero rests on: a sphere that starts touching
+  // the ground costs a penetration solve and is then skipped as a start overlap.
   float probe = radius * 0.9f;
-  Vec3 from = base + up * radius;
-  if (Physics::sphereCast(from, probe, -up, hit, radius - probe + groundCheckDistance, groundLayers)) found = true;
+  float lift = std::max(0.0f, std::min(0.5f, (c ? c->height : 1.8f) * 0.5f - radius));
+  Vec3 from = base + up * (radius + lift);
+  if (Physics::sphereCast(from, probe, -up, hit, lift + radius - probe + groundCheckDistance, groundLayers))
+    found = true;
   else if (Physics::raycast(base + up * 0.1f, -up, hit, 0.1f + groundCheckDistance, groundLayers)) found = true;
   bool walkable = found && math::angle(hit.normal, up) <= slopeLimit + 1;
   grounded_ = found && walkable && !rising;
