@@ -112,7 +112,7 @@ void GamePlayManager::awake() {
 }
 
 void GamePlayManager::start() {
-  // The per-play state of GameConstants, in the order the game has always reset it.
+  // The per-play state of GameConstants starts afresh with every play.
   GameConstants::isLevelComplete = false;
   GameConstants::isLevelFail = false;
   GameConstants::enemyDeadCount = 0;

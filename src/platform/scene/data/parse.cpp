@@ -236,7 +236,7 @@ std::shared_ptr<const TemplateDesc> parseTemplateImpl(const std::string& dataRoo
                                                       std::vector<DataError>& errors,
                                                       std::vector<std::string>& stack);
 
-const char* kObjectKeys = "name, tag, layer, active, transform, components, children, template";
+const char* kObjectKeys = "name, tag, layer, active, transform, components, children, template, overrides";
 
 class Parser {
  public:
@@ -258,13 +258,20 @@ class Parser {
       return nullptr;
     }
     std::unique_ptr<ObjectDesc> d;
-    if (auto t = j.find("template"); t != j.end()) d = instance(*t, path + "/template");
+    bool copied = false;
+    if (auto t = j.find("template"); t != j.end()) d = instance(*t, path + "/template", copied);
     if (!d) d = std::make_unique<ObjectDesc>();
     if (defaultName && !j.contains("name")) d->name = *defaultName;
+    // Overrides reach the copy's own components, so they apply before the object's own components join.
+    if (auto o = j.find("overrides"); o != j.end()) {
+      if (!j.contains("template")) errs_.add(path + "/overrides", "overrides need a \"template\" to override");
+      else if (copied) overrides(*o, path + "/overrides", *d);
+      else if (d->codeTemplate) errs_.add(path + "/overrides", "a template made by code cannot be overridden");
+    }
 
     for (auto& [key, v] : j.items()) {
       std::string at = path + "/" + pointerKey(key);
-      if (key == "template" || key == "comment") continue;
+      if (key == "template" || key == "comment" || key == "overrides") continue;
       if (key == "name") {
         if (!v.is_string()) errs_.add(at, "expected a string, got " + describeJson(v));
         else if (v.get<std::string>().empty()) errs_.add(at, "an object's name must not be empty");
@@ -390,7 +397,44 @@ class Parser {
 
   std::vector<DataError>& sinkOf() { return *sink_; }
 
-  std::unique_ptr<ObjectDesc> instance(const Json& t, const std::string& at) {
+  // {"Path/In/Copy": {"ComponentType": {"field": value}}}: "" is the copy's root. Each field is checked
+  // like any other and replaces the value the template gave the first component of that type there.
+  void overrides(const Json& v, const std::string& at, ObjectDesc& copy) {
+    if (!v.is_object()) {
+      errs_.add(at, "expected {\"path in the copy\": {\"ComponentType\": {fields}}}, got " + describeJson(v));
+      return;
+    }
+    for (auto& [target, comps] : v.items()) {
+      const std::string p = at + "/" + pointerKey(target);
+      ObjectDesc* o = target.empty() ? &copy : const_cast<ObjectDesc*>(findPath({&copy}, copy.name + "/" + target));
+      if (!o) {
+        errs_.add(p, fmt::format("'{}' is no object of the copy of the template", target));
+        continue;
+      }
+      if (!comps.is_object()) {
+        errs_.add(p, "expected {\"ComponentType\": {fields}}, got " + describeJson(comps));
+        continue;
+      }
+      for (auto& [typeName, fieldValues] : comps.items()) {
+        const std::string cp = p + "/" + pointerKey(typeName);
+        ComponentDesc* c = nullptr;
+        for (auto& have : o->components)
+          if (have->type->name == typeName) {
+            c = have.get();
+            break;
+          }
+        if (!c) {
+          errs_.add(cp, fmt::format("'{}' has no {} component to override", target.empty() ? o->name : target,
+                                    typeName));
+          continue;
+        }
+        fields(fieldValues, cp, *c);
+      }
+    }
+  }
+
+  std::unique_ptr<ObjectDesc> instance(const Json& t, const std::string& at, bool& fromFile) {
+    fromFile = false;
     if (!t.is_string() || t.get<std::string>().empty()) {
       errs_.add(at, "expected a template name, got " + describeJson(t));
       return nullptr;
@@ -415,6 +459,7 @@ class Parser {
         return nullptr;
       }
       files_.insert(files_.end(), desc->files.begin(), desc->files.end());
+      fromFile = true;
       return cloneDesc(*desc->root);
     }
     TemplateBuild build;
@@ -527,8 +572,12 @@ class Parser {
         errs_.add(p, fmt::format("unknown field '{}' of {}", key, c.type->name));
         continue;
       }
+      // A field given again (an override of a template's value) replaces the earlier value.
       size_t index = c.fields.size();
-      c.fields.push_back(FieldSet{f, val, {}});
+      for (size_t i = 0; i < c.fields.size(); ++i)
+        if (c.fields[i].field == f) index = i;
+      if (index == c.fields.size()) c.fields.push_back(FieldSet{f, val, {}});
+      else c.fields[index] = FieldSet{f, val, {}};
       ValueContext ctx;
       ctx.templateExists = [this](const std::string& n) { return templateExists(n); };
       ctx.onRef = [this, &c, index](const RefRequest& r) {
