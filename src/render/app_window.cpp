@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
+#include "render/screenshot.h"
 #include "render/ui_renderer.h"
 #include "render/window_state.h"
 
@@ -209,6 +210,14 @@ int runWindowed(World& world, const WindowOptions& options) {
       }
     }
   }
+  int result = 0;
+  if (!options.screenshot.empty()) {
+    std::string why;
+    if (!saveScreenshot(world, options.screenshot, &why)) {
+      std::fprintf(stderr, "skylash: --screenshot: %s\n", why.c_str());
+      result = 2;
+    }
+  }
   world.applicationQuit();
   g_running = false;
   detail::setWindowRenderer(nullptr);
@@ -220,7 +229,7 @@ int runWindowed(World& world, const WindowOptions& options) {
   closeGLWindow(win);
   // SDL itself stays up until the process ends: shutting it down unloads the GL, sound and device
   // libraries, which only strands their own allocations, and a later screenshot can reuse it.
-  return 0;
+  return result;
 }
 
 }  // namespace sky::render
