@@ -67,6 +67,7 @@ class Builder {
     makeWalking();
     makeProps();
     markStatic(*root_);
+    makeParkedCars();  // cars are not static content: they can be pushed, wrecked and driven off
     return root_;
   }
 
@@ -217,6 +218,14 @@ class Builder {
         for (int l : L.walkNodes[static_cast<size_t>(idx)].links) n->next.emplace_back(nodes[static_cast<size_t>(l)]);
       }
     }
+  }
+
+  // Parked cars are copies of the "ParkedCar" template (none where the game's templates are not loaded).
+  void makeParkedCars() {
+    if (L.parkedCars.empty() || !Templates::exists("ParkedCar")) return;
+    GameObject* g = group("Parked Cars");
+    for (const ParkedCar& c : L.parkedCars)
+      Templates::spawn("ParkedCar", c.position, math::euler(0, c.yaw, 0), &g->transform());
   }
 
   void makeProps() {
