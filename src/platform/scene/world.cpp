@@ -712,12 +712,14 @@ bool World::loadSceneNow(const std::string& name) {
     Log::errorf("scene '{}' cannot be loaded: {}; staying in '{}'", name, error, before);
     return false;
   }
+  SceneManager::reportLoadProgress(0);
   clear();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(*this);
   sceneName_ = name;
   beginConstruction();
   build(*this);
   endConstruction();
+  SceneManager::reportLoadProgress(1);
   return true;
 }
 

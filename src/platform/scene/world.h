@@ -123,6 +123,14 @@ class SceneManager {
   // Resolves a name to its build step; false with a reason when no builder or provider makes it.
   static bool prepare(const std::string& name, SceneBuild& build, std::string& error);
   static void clearRegistry();  // tests
+
+  // How far the scene being loaded has got, 0 to 1 (1 when no load runs): for a loading screen's
+  // progress bar. The load itself runs on the calling thread, so a screen that wants to show the bar
+  // during the load draws it from the listener, which is called at every step the builders report
+  // (the city: generating it, each part of building it, the navigation mesh).
+  static float loadProgress();
+  static void reportLoadProgress(float fraction);  // builders; clamped to 0..1, never goes back
+  static void setLoadProgressListener(std::function<void(float)> listener);  // empty: none
 };
 
 // Templates: stored object descriptions spawned as copies at a position and rotation.

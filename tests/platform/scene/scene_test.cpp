@@ -172,6 +172,21 @@ TEST_F(SceneTest, ATypeWithoutItsOwnRegistrationGetsItsCallbacks) {
   EXPECT_EQ(count("u.update"), 2u);
 }
 
+TEST_F(SceneTest, ASceneLoadReportsItsProgressFromZeroToOne) {
+  SceneManager::registerScene("Steps", [](World& w) {
+    w.createObject("first");
+    SceneManager::reportLoadProgress(0.5f);
+    SceneManager::reportLoadProgress(0.3f);  // never goes back
+    w.createObject("second");
+  });
+  std::vector<float> seen;
+  SceneManager::setLoadProgressListener([&](float f) { seen.push_back(f); });
+  ASSERT_TRUE(world.loadSceneNow("Steps"));
+  SceneManager::setLoadProgressListener({});
+  EXPECT_EQ(seen, (std::vector<float>{0, 0.5f, 0.5f, 1}));
+  EXPECT_EQ(SceneManager::loadProgress(), 1);
+}
+
 TEST_F(SceneTest, ObjectSpawnedMidFrameStartsBeforeItsFirstUpdate) {
   world.createObject("spawner")->addComponent<Spawner>();
   world.runFrame(1.0f / 30);
