@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "services/AdHandler.h"
 #include "services/Analytics.h"
+#include "services/IconAd.h"
 #include "state/GameConstants.h"
 #include "state/Timer.h"
 
@@ -282,8 +283,9 @@ void GamePlayManager::showResultAdverts() {
   }
   setActive(nativeAd, true);
   setActive(iconAd, true);
-  // The icon advert draws itself on its next frame once its show flag is up.
-  if (iconAd) iconAd->sendMessage("showIconAD", true);
+  // The icon advert registers its area with the advert service on its next frame once its flag is up.
+  if (iconAd)
+    if (auto* icon = iconAd->getComponent<IconAd>()) icon->isBottomLeftIconAdLoaded = true;
 }
 
 }  // namespace sky

@@ -14,6 +14,9 @@ struct UIRegistry : public EngineSystem {
   std::vector<Slider*> sliders;
   std::vector<Joystick*> joysticks;
   std::vector<HoldButton*> holds;
+  bool keyClickedThisFrame = false;  // a button was clicked by its own key in this frame's input
+  Ref<GameObject> focus;             // the keyboard and controller focus
+  bool focusShown = false;           // shown since a key or controller input, hidden by a touch
 
   template <class T>
   void add(std::vector<T*>& v, T* c) {

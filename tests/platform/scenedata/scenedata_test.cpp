@@ -445,6 +445,37 @@ TEST_F(SceneDataTest, TemplatesThatCopyEachOtherAreRejected) {
   EXPECT_NE(errors[0].file.find("B.json"), std::string::npos);
 }
 
+TEST_F(SceneDataTest, CopiesOfATemplateOverrideItsComponentsAndNamedChildren) {
+  TempData d;
+  d.write("templates/Btn.json", R"({"components": [{"type": "FixtureTarget", "fields": {"hits": 1}}],
+    "children": [{"name": "Label", "components": [{"type": "FixtureTarget", "enabled": false, "fields": {"hits": 2}}]}]})");
+  d.write("scenes/S.json", R"({"objects": [
+    {"name": "Plain", "template": "Btn"},
+    {"name": "Varied", "template": "Btn", "components": [{"type": "FixtureTarget", "fields": {"hits": 7}},
+                                                       {"type": "FixtureTarget", "fields": {"hits": 8}}],
+     "children": [{"name": "Label", "components": [{"type": "FixtureTarget", "fields": {"hits": 9}}]},
+                  {"name": "Label", "components": [{"type": "FixtureTarget"}]},
+                  {"name": "Extra", "template": "Btn"}]}]})");
+  Application::setDataRoot(d.root());
+  ASSERT_TRUE(world.loadSceneNow("S"));
+  auto hitsOf = [](GameObject* o) {
+    std::vector<int> out;
+    for (auto* t : o->getComponents<FixtureTarget>()) out.push_back(t->hits);
+    return out;
+  };
+  EXPECT_EQ(hitsOf(world.find("Plain")), std::vector<int>({1}));
+  // The first FixtureTarget overrides the copy's own; the second has nothing left to override and is added.
+  EXPECT_EQ(hitsOf(world.find("Varied")), std::vector<int>({7, 8}));
+  GameObject* varied = world.find("Varied");
+  ASSERT_EQ(varied->transform().childCount(), 3u);
+  GameObject* label = &varied->transform().child(0)->gameObject();
+  EXPECT_EQ(hitsOf(label), std::vector<int>({9}));
+  EXPECT_FALSE(label->getComponent<FixtureTarget>()->enabled());  // kept where the copy did not say
+  // A second entry of the same name is a new child; a child with a template of its own is always new.
+  EXPECT_EQ(varied->transform().child(1)->gameObject().name(), "Label");
+  EXPECT_EQ(varied->transform().child(2)->gameObject().name(), "Extra");
+}
+
 TEST_F(SceneDataTest, EditedTemplateFileIsReadAgain) {
   TempData d;
   d.write("templates/T.json", R"({"components": [{"type": "FixtureTarget", "fields": {"hits": 1}}]})");

@@ -258,10 +258,24 @@ class Parser {
       return nullptr;
     }
     std::unique_ptr<ObjectDesc> d;
-    if (auto t = j.find("template"); t != j.end()) d = instance(*t, path + "/template");
+    bool copied = false;
+    if (auto t = j.find("template"); t != j.end()) {
+      d = instance(*t, path + "/template");
+      copied = d != nullptr;
+    }
     if (!d) d = std::make_unique<ObjectDesc>();
     if (defaultName && !j.contains("name")) d->name = *defaultName;
+    apply(j, path, depth, *d, copied);
+    return d;
+  }
 
+  // Sets the keys of `j` on `d`. On a copy of a template (`copied`) a component whose type the copy
+  // already has overrides that component's fields, and a child named like one of the copy's children
+  // (without a template of its own) overrides that child the same way; everything else is added.
+  void apply(const Json& j, const std::string& path, int depth, ObjectDesc& od, bool copied) {
+    ObjectDesc* d = &od;
+    std::vector<const ComponentDesc*> overridden;
+    std::vector<const ObjectDesc*> overriddenChildren;
     for (auto& [key, v] : j.items()) {
       std::string at = path + "/" + pointerKey(key);
       if (key == "template" || key == "comment") continue;
@@ -287,20 +301,42 @@ class Parser {
           errs_.add(at, "expected an array of components, got " + describeJson(v));
           continue;
         }
-        for (size_t i = 0; i < v.size(); ++i) component(v[i], at + "/" + std::to_string(i), *d);
+        for (size_t i = 0; i < v.size(); ++i)
+          component(v[i], at + "/" + std::to_string(i), *d, copied ? &overridden : nullptr);
       } else if (key == "children") {
         if (!v.is_array()) {
           errs_.add(at, "expected an array of objects, got " + describeJson(v));
           continue;
         }
-        for (size_t i = 0; i < v.size(); ++i)
-          if (auto child = object(v[i], at + "/" + std::to_string(i), depth + 1, nullptr))
+        for (size_t i = 0; i < v.size(); ++i) {
+          const std::string childAt = at + "/" + std::to_string(i);
+          if (ObjectDesc* same = copied ? sameChild(*d, v[i], overriddenChildren) : nullptr) {
+            if (depth + 1 > kMaxDepth) {
+              errs_.add(childAt, fmt::format("objects are nested more than {} deep", kMaxDepth));
+              continue;
+            }
+            overriddenChildren.push_back(same);
+            apply(v[i], childAt, depth + 1, *same, true);
+          } else if (auto child = object(v[i], childAt, depth + 1, nullptr)) {
             d->children.push_back(std::move(child));
+          }
+        }
       } else {
         errs_.add(at, fmt::format("unknown key '{}' (an object has {})", key, kObjectKeys));
       }
     }
-    return d;
+  }
+
+  // The child of a template copy that an instance's child entry overrides: same name, no template of
+  // its own, not overridden yet.
+  static ObjectDesc* sameChild(ObjectDesc& d, const Json& j, const std::vector<const ObjectDesc*>& done) {
+    if (!j.is_object() || j.contains("template")) return nullptr;
+    auto n = j.find("name");
+    if (n == j.end() || !n->is_string()) return nullptr;
+    for (auto& c : d.children)
+      if (c->name == n->get<std::string>() && std::find(done.begin(), done.end(), c.get()) == done.end())
+        return c.get();
+    return nullptr;
   }
 
   // Resolves every reference gathered while reading, now that the whole hierarchy is known.
@@ -475,7 +511,8 @@ class Parser {
     }
   }
 
-  void component(const Json& j, const std::string& at, ObjectDesc& owner) {
+  void component(const Json& j, const std::string& at, ObjectDesc& owner,
+                 std::vector<const ComponentDesc*>* overridden) {
     if (!j.is_object()) {
       errs_.add(at, "expected a component {\"type\": NAME, \"fields\": {...}}, got " + describeJson(j));
       return;
@@ -510,6 +547,27 @@ class Parser {
         fields(v, p, *c);
       } else {
         errs_.add(p, fmt::format("unknown key '{}' (a component has type, enabled and fields)", key));
+      }
+    }
+    if (overridden) {
+      // The copy's first component of this type not overridden yet takes these fields over its own.
+      for (auto& existing : owner.components) {
+        if (existing->type != type ||
+            std::find(overridden->begin(), overridden->end(), existing.get()) != overridden->end())
+          continue;
+        for (FieldSet& f : existing->fields) {
+          bool set = false;
+          for (const FieldSet& mine : c->fields) set = set || mine.field == f.field;
+          if (!set) c->fields.push_back(std::move(f));
+        }
+        if (!j.contains("enabled")) c->enabled = existing->enabled;
+        // References still being resolved keep their field indices: the new fields come first.
+        for (auto& pend : pending_)
+          if (pend.comp == c.get()) pend.comp = existing.get();
+        existing->fields = std::move(c->fields);
+        existing->enabled = c->enabled;
+        overridden->push_back(existing.get());
+        return;
       }
     }
     owner.components.push_back(std::move(c));
