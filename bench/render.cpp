@@ -4,10 +4,7 @@
 // The figure is the median frame time's rate, so that bursts of other work on the machine count less;
 // llvmpipe shades on every core, so the figures depend on how busy the machine is (LP_NUM_THREADS=1
 // gives a steadier, single-core comparison).
-#include "platform/render_components.h"
-#include "platform/scene.h"
-#include "render/gl_context.h"
-#include "render/renderer.h"
+#include "offscreen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +20,7 @@ namespace {
 using namespace sky;
 
 struct Setup {
-  render::GLWindow window;
-  std::unique_ptr<render::Renderer> renderer;
-  GLuint fbo = 0, color = 0, depth = 0;
+  bench::Offscreen out;
   std::unique_ptr<World> world;
   std::unique_ptr<World> bare;  // the same 3,000 buildings as plain grey boxes: a reference point
   bool ok = false;
@@ -35,20 +30,10 @@ struct Setup {
 Setup& setup() {
   static Setup s = [] {
     Setup x;
-    if (!render::openGLWindow("bench", 64, 64, true, false, x.window, x.error)) return x;
-    x.renderer = std::make_unique<render::Renderer>();
-    if (!x.renderer->init(x.error)) return x;
-    glGenFramebuffers(1, &x.fbo);
-    glGenRenderbuffers(1, &x.color);
-    glGenRenderbuffers(1, &x.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, x.color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1280, 720);
-    glBindRenderbuffer(GL_RENDERBUFFER, x.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1280, 720);
-    glBindFramebuffer(GL_FRAMEBUFFER, x.fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, x.color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, x.depth);
-
+    if (!x.out.open()) {
+      x.error = x.out.error;
+      return x;
+    }
     Log::setEcho(false);
     x.world = std::make_unique<World>();
     World& w = *x.world;
@@ -94,22 +79,7 @@ Setup& setup() {
     w.step();
 
     x.bare = std::make_unique<World>();
-    World& b = *x.bare;
-    seed = 12345;
-    for (int i = 0; i < 60; ++i)
-      for (int j = 0; j < 50; ++j) {
-        GameObject* o = b.createObject("Box");
-        auto* r = o->addComponent<MeshRenderer>();
-        r->materials = {"default"};
-        float h = rnd() < 0.2f ? 40 + rnd() * 50 : 10 + rnd() * 25;
-        o->transform().setPosition({(i - 30) * 30.0f + 15, h * 0.5f, (j - 5) * 30.0f});
-        o->transform().setLocalScale({16 + rnd() * 6, h, 16 + rnd() * 6});
-      }
-    GameObject* bc = b.createObject("Camera");
-    bc->addComponent<Camera>()->farClipPlane = 1000;
-    bc->transform().setPosition({0, 1.7f, -4});
-    bc->transform().setEulerAngles({3, 0, 0});
-    b.step();
+    bench::buildBareBoxes(*x.bare);
     x.ok = true;
     return x;
   }();
@@ -126,21 +96,21 @@ void drawFrames(benchmark::State& state, int kind) {
     return;
   }
   World& world = kind == 2 ? *s.bare : *s.world;
-  s.renderer->options = render::RenderOptions{};
-  s.renderer->options.instancing = kind != 1;
-  s.renderer->options.shadows = kind != 2;
+  s.out.renderer->options = render::RenderOptions{};
+  s.out.renderer->options.instancing = kind != 1;
+  s.out.renderer->options.shadows = kind != 2;
   // For comparisons by hand: SKY_BENCH_NO_SHADOWS=1, SKY_BENCH_SHADOW_MAP=2048.
-  if (std::getenv("SKY_BENCH_NO_SHADOWS")) s.renderer->options.shadows = false;  // the city runs only
-  if (const char* n = std::getenv("SKY_BENCH_SHADOW_MAP")) s.renderer->options.shadowMapSize = std::atoi(n);
+  if (std::getenv("SKY_BENCH_NO_SHADOWS")) s.out.renderer->options.shadows = false;  // the city runs only
+  if (const char* n = std::getenv("SKY_BENCH_SHADOW_MAP")) s.out.renderer->options.shadowMapSize = std::atoi(n);
   unsigned char px[4];
   // One frame first so that meshes and batches exist.
-  s.renderer->draw(world, 1280, 720, s.fbo);
+  s.out.renderer->draw(world, 1280, 720, s.out.fbo);
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
   // The median frame time, so that a burst of other work on the machine does not decide the figure.
   std::vector<double> times;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    s.renderer->draw(world, 1280, 720, s.fbo);
+    s.out.renderer->draw(world, 1280, 720, s.out.fbo);
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame to finish
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
@@ -148,7 +118,7 @@ void drawFrames(benchmark::State& state, int kind) {
   double median = times.empty() ? 0 : times[times.size() / 2];
   double fps = median > 0 ? 1.0 / median : 0;
   g_fps[kind] = fps;
-  const render::FrameStats& st = s.renderer->stats();
+  const render::FrameStats& st = s.out.renderer->stats();
   state.counters["fps"] = fps;
   state.counters["draw_calls"] = st.drawCalls;
   state.counters["triangles"] = static_cast<double>(st.triangles);

@@ -5,6 +5,7 @@
 #include "app/window.h"
 #include "platform/scene.h"
 #include "platform/device.h"
+#include "platform/animation/controller_data.h"
 #include "platform/scene/data/scene_data.h"
 #include "state/GameConstants.h"
 
@@ -82,6 +83,11 @@ int run(int argc, char** argv) {
     sky::Application::setDataRoot(dir);
     return sky::app::runCheckData(dir);
   }
+  // The figures' animator controllers are read once at start; a bad file is reported and its figures
+  // stand still.
+  std::vector<sky::scenedata::DataError> animatorErrors;
+  sky::animdata::loadControllers(sky::Application::dataRoot(), animatorErrors);
+  for (const auto& e : animatorErrors) sky::Log::error(e.text());
   sky::GameConstants::loadAppConfig();
   if (o.offline) sky::Device::setOnline(false);
   if (!o.now.empty()) sky::Device::setRunningClock(*sky::LocalDateTime::parseMinute(o.now));

@@ -253,6 +253,17 @@ class ParticleSystem : public Component {
   uint32_t seed_ = 0x9e3779b9u;
 };
 
+// The player's graphics choices, read by the renderer at the start of every frame (the settings menu
+// writes them; one set for the whole program).
+struct GraphicsSettings {
+  float renderScale = 1.0f;   // the 3D scene is drawn at this fraction of the window's size (0.25 to 1)
+                              // and scaled up; the HUD is always drawn at full resolution
+  bool shadows = true;        // the sun's shadows
+  float drawDistance = 1.0f;  // multiplies the far plane, the fog distances and the culling distance
+                              // (0.25 to 2)
+};
+GraphicsSettings& graphicsSettings();
+
 // Every drawable component of one world, kept up to date by the components themselves.
 class RenderRegistry : public EngineSystem {
  public:

@@ -324,6 +324,8 @@ struct Renderer::Impl {
   GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 0;
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  int sceneW = 0, sceneH = 0;
   std::map<std::string, MeshGL> meshes;
   std::vector<Batch> batches;
   std::unordered_map<std::string, int> batchIndex;
@@ -447,9 +449,30 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  // The framebuffer the scene is drawn into at a lower render scale, made or resized to w x h.
+  GLuint ensureSceneTarget(int w, int h) {
+    if (sceneFbo && sceneW == w && sceneH == h) return sceneFbo;
+    if (!sceneFbo) {
+      glGenFramebuffers(1, &sceneFbo);
+      glGenRenderbuffers(1, &sceneColor);
+      glGenRenderbuffers(1, &sceneDepth);
+    }
+    sceneW = w;
+    sceneH = h;
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return sceneFbo;
+  }
+
   void drawFrame(World& w, int width, int height, GLuint fbo, const RenderOptions& opt);
   void drawEffects(World& w, const Mat4& viewProj, const Vec3& camPos, const Vec3& camFwd, const Vec3& camRight,
-                   const Vec3& camUp, const RenderSettings& env);
+                   const Vec3& camUp, const RenderSettings& env, Vec2 fog);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -467,6 +490,11 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(2, vaos);
   if (m.shadowTex) glDeleteTextures(1, &m.shadowTex);
   if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
+  if (m.sceneFbo) {
+    glDeleteFramebuffers(1, &m.sceneFbo);
+    GLuint rb[2] = {m.sceneColor, m.sceneDepth};
+    glDeleteRenderbuffers(2, rb);
+  }
   for (GLuint p : {m.lit[0], m.lit[1], m.lit[2], m.lit[3], m.depth, m.sky, m.fx})
     if (p) glDeleteProgram(p);
 }
@@ -522,7 +550,17 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     cacheWorld = &w;
   }
   RenderRegistry& reg = w.system<RenderRegistry>();
+  const GraphicsSettings& gs = graphicsSettings();
+  const float renderScale = std::isfinite(gs.renderScale) ? math::clamp(gs.renderScale, 0.25f, 1.0f) : 1.0f;
+  const float drawDistance = std::isfinite(gs.drawDistance) ? math::clamp(gs.drawDistance, 0.25f, 2.0f) : 1.0f;
+  // The look of the world, with the fog pushed out or pulled in by the draw distance.
   const RenderSettings& env = !reg.settings.empty() ? *reg.settings.front() : fallbackEnv;
+  const Vec2 fog(env.fogStart * drawDistance, env.fogEnd * drawDistance);
+  // The 3D scene goes into a smaller framebuffer when the render scale asks for it; the UI does not.
+  const int sceneW = std::max(1, static_cast<int>(std::lround(width * renderScale)));
+  const int sceneH = std::max(1, static_cast<int>(std::lround(height * renderScale)));
+  const bool scaled = sceneW != width || sceneH != height;
+  const GLuint sceneFbo = scaled ? ensureSceneTarget(sceneW, sceneH) : fbo;
 
   Camera* cam = Camera::main(w);
   const float aspect = static_cast<float>(width) / std::max(1, height);
@@ -531,7 +569,9 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   float fovY = 60 * math::kDeg2Rad;
   if (cam) {
     view = cam->viewMatrix();
-    proj = cam->projectionMatrix(aspect);
+    const float n = std::max(0.01f, cam->nearClipPlane);
+    const float f = std::max(n + 0.01f, cam->farClipPlane * drawDistance);
+    proj = glm::perspectiveLH_NO(math::clamp(cam->fieldOfView, 1.0f, 179.0f) * math::kDeg2Rad, aspect, n, f);
     camPos = cam->transform().position();
     camFwd = cam->transform().forward();
     camRight = cam->transform().right();
@@ -539,7 +579,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     fovY = math::clamp(cam->fieldOfView, 1.0f, 179.0f) * math::kDeg2Rad;
   } else {
     view = glm::lookAtLH(camPos, camPos + camFwd, Vec3(0, 1, 0));
-    proj = glm::perspectiveLH_NO(fovY, aspect, 0.3f, 1000.0f);
+    proj = glm::perspectiveLH_NO(fovY, aspect, 0.3f, 1000.0f * drawDistance);
   }
   const Mat4 viewProj = proj * view;
   const auto planes = frustumPlanes(viewProj);
@@ -567,7 +607,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
 
   // Shadow volume: an orthographic box around the near part of the view, snapped to whole texels so
   // that shadows do not shimmer as the camera moves.
-  const bool shadows = opt.shadows && sunShadows && env.shadowDistance > 0;
+  const bool shadows = opt.shadows && gs.shadows && sunShadows && env.shadowDistance > 0;
   Mat4 lightVP(1);
   std::array<Plane, 6> lightPlanes{};
   if (shadows) {
@@ -732,8 +772,8 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glViewport(0, 0, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glViewport(0, 0, sceneW, sceneH);
   glDepthMask(GL_TRUE);
   glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -759,7 +799,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glUniform3fv(lu.groundAmbient, 1, &ground[0]);
     glUniform3fv(lu.camPos, 1, &camPos[0]);
     glUniform3fv(lu.fogColor, 1, &rgb(env.fogColor)[0]);
-    glUniform2f(lu.fog, env.fogStart, env.fogEnd);
+    glUniform2f(lu.fog, fog.x, fog.y);
     glUniform1f(lu.shadowOn, shadows ? 1.0f : 0.0f);
     glUniform1i(lu.shadowMap, 0);
     if (plBit) {
@@ -824,9 +864,18 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   }
 
 
-  drawEffects(w, viewProj, camPos, camFwd, camRight, camUp, env);
+  drawEffects(w, viewProj, camPos, camFwd, camRight, camUp, env, fog);
 
-  // UI on top.
+  // A scene drawn at a lower scale is stretched over the whole target, smoothed.
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+  }
+
+  // UI on top, at full resolution.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   if (opt.drawUI) {
@@ -841,7 +890,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
 }
 
 void Renderer::Impl::drawEffects(World& w, const Mat4& viewProj, const Vec3& camPos, const Vec3& camFwd,
-                                 const Vec3& camRight, const Vec3& camUp, const RenderSettings& env) {
+                                 const Vec3& camRight, const Vec3& camUp, const RenderSettings& env, Vec2 fog) {
   RenderRegistry& reg = w.system<RenderRegistry>();
   auto setup = [&](bool round, bool additive) {
     glUseProgram(fx);
@@ -850,7 +899,7 @@ void Renderer::Impl::drawEffects(World& w, const Mat4& viewProj, const Vec3& cam
     glUniform1f(uniform(fx, "u_additive"), additive ? 1.0f : 0.0f);
     glUniform3fv(uniform(fx, "u_camPos"), 1, &camPos[0]);
     glUniform3fv(uniform(fx, "u_fogColor"), 1, &rgb(env.fogColor)[0]);
-    glUniform2f(uniform(fx, "u_fog"), env.fogStart, env.fogEnd);
+    glUniform2f(uniform(fx, "u_fog"), fog.x, fog.y);
   };
   auto flush = [&]() {
     if (fxVerts.empty()) return;

@@ -178,6 +178,65 @@ TEST(Screenshot, MovingBodiesAreDrawnBetweenTheirLastTwoSteps) {
   EXPECT_GT(column[1], column[0] - 20);
 }
 
+// The player's graphics settings: a lower render scale still fills the picture with the same scene, a
+// short draw distance drops what is far, no shadows leaves the ground under a box lit.
+TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
+  Log::setEcho(false);
+  struct Restore {
+    GraphicsSettings saved = graphicsSettings();
+    ~Restore() { graphicsSettings() = saved; }
+  } restore;
+  World w;
+  GameObject* cam = w.createObject("Camera");
+  cam->addComponent<Camera>();
+  cam->transform().setPosition({0, 1, -6});
+  GameObject* sun = w.createObject("Sun");
+  sun->addComponent<Light>();
+  sun->transform().setEulerAngles({55, 180, 0});  // from behind the camera: the box's shadow falls towards it
+  auto* look = w.createObject("Look")->addComponent<RenderSettings>();
+  look->fogStart = 800;
+  look->fogEnd = 2000;
+  auto add = [&](const char* colour, Vec3 at, Vec3 size) {
+    GameObject* o = w.createObject("Box");
+    o->addComponent<MeshRenderer>()->materials = {colour};
+    o->transform().setPosition(at);
+    o->transform().setLocalScale(size);
+  };
+  add("#ff2020", {0, 1, 0}, {2, 2, 2});
+  add("#20ff20", {0, 60, 300}, {900, 60, 10});  // far away, above the red box
+  add("#808080", {0, -0.05f, 0}, {40, 0.1f, 40});  // the ground
+  w.step();
+  struct Case {
+    float scale, distance;
+    bool shadows;
+    bool farSeen;
+  };
+  const Case cases[] = {{1, 1, true, true}, {0.5f, 1, true, true}, {1, 0.25f, true, false}, {1, 1, false, true}};
+  float shadowed = -1;  // brightness under the box with shadows on
+  for (const Case& c : cases) {
+    graphicsSettings() = GraphicsSettings{c.scale, c.shadows, c.distance};
+    std::string path = outPath("graphics_settings.png");
+    shoot(w, path, 320, 180);
+    if (::testing::Test::IsSkipped()) return;
+    Picture p;
+    ASSERT_TRUE(load(path, p));
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " distance " << c.distance << " shadows " << c.shadows);
+    ASSERT_EQ(p.w, 320);
+    Vec3 centre = p.at(160, 90), far = p.at(60, 55), corner = p.at(5, 5);
+    EXPECT_GT(centre.r, 0.4f);
+    EXPECT_LT(centre.g, 0.3f) << "the red box is in the middle at every scale";
+    EXPECT_GT(corner.b, corner.r) << "sky in the corner";
+    EXPECT_EQ(far.g > far.r + 0.3f && far.g > far.b + 0.3f, c.farSeen) << far.r << " " << far.g << " " << far.b;
+    float light = 0;  // mean brightness of the ground in front of the box, where its shadow falls
+    for (int y = 120; y < 180; ++y)
+      for (int x = 100; x < 220; ++x) light += (p.at(x, y).r + p.at(x, y).g + p.at(x, y).b) / (60 * 120);
+    if (c.shadows && c.scale == 1 && c.distance == 1) shadowed = light;
+    if (!c.shadows) {
+      EXPECT_GT(light, shadowed + 0.1f) << "the ground under the box is lit without shadows";
+    }
+  }
+}
+
 TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   Log::setEcho(false);
   World w;

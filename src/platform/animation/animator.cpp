@@ -1,6 +1,9 @@
 #include "platform/animation/animator.h"
 
+#include "platform/animation/controller_data.h"
+
 #include <algorithm>
+#include <set>
 
 namespace sky {
 
@@ -28,7 +31,18 @@ void AnimatorControllers::define(AnimatorController c) {
 const AnimatorController* AnimatorControllers::find(const std::string& name) {
   auto& m = controllers();
   auto it = m.find(name);
-  return it == m.end() ? nullptr : &it->second;
+  if (it != m.end()) return &it->second;
+  // Not defined yet: read <dataRoot>/animators/<name>.json once (a plain name only).
+  static std::set<std::string> tried;
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || !tried.insert(name).second) return nullptr;
+  AnimatorController c;
+  std::vector<animdata::DataError> errors;
+  if (!animdata::loadController(Application::dataRoot(), name, c, errors)) {
+    for (auto& e : errors) Log::error(e.text());
+    return nullptr;
+  }
+  define(std::move(c));
+  return &m.at(name);
 }
 
 void Animator::reflect(Reflector<Animator>& r) {

@@ -58,8 +58,8 @@ struct AnimatorController {
   bool speedFromMotion = false;     // also take the speed from how fast the figure moves over the ground
 };
 
-// Registry of controllers by name; the kit defines "Hero", "AICharacter", "Brawler", "Gunman", "Robot",
-// "Civilian" and "Walker".
+// Registry of controllers by name. The game's controllers are data files (data/animators/<Name>.json,
+// see controller_data.h): one not defined yet is read from Application::dataRoot() when first asked for.
 class AnimatorControllers {
  public:
   static void define(AnimatorController c);

@@ -1,4 +1,4 @@
-// The pose library of the figure rig: every named pose as joint angles, sampled at a time.
+// The poses of the figure rig: joint angles of a figure, blending, and the registry of named poses.
 //
 // A figure is a tree of part objects (see FigureRig). A pose gives each joint a local rotation (Euler
 // degrees on top of the part's rest rotation) and the hips an offset from their rest position. Angles
@@ -9,6 +9,7 @@
 #include "platform/math.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,17 +50,23 @@ struct PoseContext {
   float speed = 0;  // locomotion speed value, 0 idle, 0.5 walk, 1 run
 };
 
+// How a named pose is sampled and played.
+struct PoseDefinition {
+  std::function<FigurePose(const PoseContext&)> sample;
+  float length = 0;        // one play in seconds: an action's duration, a cycle's period; 0 for held poses
+  bool loops = false;
+  bool upperOnly = false;  // upper-body actions leave the legs to the pose underneath (punches, throws)
+};
+
+// Registry of named poses. The game defines its pose library at start-up; the rig asks for
+// "locomotion" (idle, walk and run blended by speed), "jump", "fall", "land" and "death" by name.
 class FigurePoses {
  public:
-  // Every pose name: "idle", "walk", "run", "jump", "fall", "land", "punchL", "punchR", "kickL", "kickR",
-  // "hit", "knockedDown", "getUp", "death", "throw", "hadu", "hadu2", "hadu3", "fly", "crawl", "swing",
-  // "sit", "aim", "guard", "crouch", plus "locomotion" (idle, walk and run blended by speed).
-  static const std::vector<std::string>& names();
+  static void define(const std::string& name, PoseDefinition pose);
+  static const std::vector<std::string>& names();  // sorted
   static bool exists(const std::string& name);
-  // Length of one play in seconds: an action's duration, a cycle's period; 0 for held poses.
   static float length(const std::string& name);
   static bool loops(const std::string& name);
-  // Upper-body actions leave the legs to the pose underneath (punches, throws).
   static bool upperBodyOnly(const std::string& name);
   // Samples a pose; an unknown name gives the rest pose.
   static FigurePose sample(const std::string& name, const PoseContext& ctx);

@@ -11,6 +11,11 @@ namespace {
 RenderRegistry& reg(const Component& c) { return c.gameObject().world().system<RenderRegistry>(); }
 }  // namespace
 
+GraphicsSettings& graphicsSettings() {
+  static GraphicsSettings s;
+  return s;
+}
+
 // ---- MeshRenderer -------------------------------------------------------------------------------------
 
 void MeshRenderer::reflect(Reflector<MeshRenderer>& r) {

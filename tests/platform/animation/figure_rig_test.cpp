@@ -186,18 +186,5 @@ TEST_F(FigureRigTest, EnemiesWalkWhenTheyMoveOverTheGround) {
   EXPECT_EQ(br->basePose(), "death");
 }
 
-TEST(FigurePoses, EveryNamedPoseSamplesToUnitRotations) {
-  for (const std::string& n : FigurePoses::names()) {
-    for (float t : {0.0f, 0.3f, 1.7f}) {
-      FigurePose p = FigurePoses::sample(n, {t, t * 0.7f, 0.6f});
-      for (const Quat& q : p.rotation) EXPECT_NEAR(glm::length(q), 1.0f, 1e-3f) << n;
-    }
-  }
-  for (const char* required : {"idle", "walk", "run", "jump", "fall", "land", "punchL", "punchR", "kickL",
-                               "kickR", "hit", "knockedDown", "getUp", "death", "throw", "hadu", "hadu2",
-                               "hadu3", "fly", "crawl", "swing", "sit"})
-    EXPECT_TRUE(FigurePoses::exists(required)) << required;
-}
-
 }  // namespace
 }  // namespace sky

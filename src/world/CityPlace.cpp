@@ -1,4 +1,4 @@
-#include "gameplay/CityPlace.h"
+#include "world/CityPlace.h"
 
 #include "platform/physics.h"
 

@@ -1,4 +1,4 @@
-#include "hero/PowerFlight.h"
+#include "weapons/PowerFlight.h"
 
 namespace sky {
 
