@@ -3,6 +3,7 @@
 #include "menus/PrivacyPolicy.h"
 #include "platform/ads.h"
 #include "services/AdHandler.h"
+#include "state/PlayerSettings.h"
 #include "state/GameConstants.h"
 
 #include <fmt/format.h>
@@ -21,6 +22,8 @@ bool applyChoices(const AppOptions& o, std::string& error) {
       return false;
     }
   }
+  // The player's volumes and graphics choices from the last run.
+  PlayerSettings::applyStored();
   // --consent answers the privacy panel when it first asks.
   if (o.consent) PrivacyPolicy::presetAnswer = *o.consent == "yes";
   return true;

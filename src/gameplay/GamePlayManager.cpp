@@ -7,6 +7,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
@@ -142,6 +143,13 @@ void GamePlayManager::start() {
 }
 
 void GamePlayManager::update() {
+  // The back key (Escape, controller B, Android back) pauses a running play; on a panel it is the
+  // panel's own back button.
+  if (Input::getButtonUp("Back") && Time::timeScale() != 0 && !adCheck && !GameConstants::isLevelComplete &&
+      !UI::cancelTarget(gameObject().world())) {
+    UI::takeBack(gameObject().world());
+    pauseGame();
+  }
   swingAndJumpButtons();
   if (GameConstants::isSwinging) swingPush();
   if (playerCurrency) playerCurrency->setText(std::to_string(SettingsStore::getInt(GameConstants::currency, 0)));
@@ -191,6 +199,12 @@ void GamePlayManager::onApplicationQuit() {
 }
 
 // ---- Pause -------------------------------------------------------------------------------------------
+
+void GamePlayManager::onApplicationPause(bool paused) {
+  // Not over a result panel or the store, where the clock already stands or nothing runs.
+  if (!paused || GameConstants::isLevelComplete || adCheck || Time::timeScale() == 0) return;
+  pauseGame();
+}
 
 void GamePlayManager::pauseGame() {
   GameConstants::pauseCheck = true;

@@ -43,7 +43,10 @@ void MainMenu::start() {
 
 void MainMenu::update() {
   // The back key opens the exit question, unless an open panel takes it as its own back button.
-  if (Input::getButtonUp("Back") && !UI::cancelTarget(gameObject().world()) && exitPanel) exitPanel->setActive(true);
+  if (Input::getButtonUp("Back") && !UI::cancelTarget(gameObject().world()) && exitPanel) {
+    UI::takeBack(gameObject().world());
+    exitPanel->setActive(true);
+  }
   if (playerCurrency) playerCurrency->setText(std::to_string(SettingsStore::getInt(GameConstants::currency, 0)));
 }
 

@@ -300,6 +300,9 @@ class UI {
   static std::vector<GameObject*> focusCandidates(World& w);
   // The button "Back" would click now (see Focus above), or nullptr.
   static Button* cancelTarget(World& w);
+  // A behaviour that answered this frame's "Back" itself (the gameplay's pause) keeps the focus from
+  // answering it too.
+  static void takeBack(World& w);
 
   // Key hints of the controls now shown ("E: grab"), for the help panel.
   static std::vector<std::string> shownControlKeys(World& w);

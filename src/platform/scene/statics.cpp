@@ -224,6 +224,36 @@ BuildRegistry<TemplateBuild>& templates() {
 }  // namespace
 
 void SceneManager::load(const std::string& name) { World::current().requestScene(name); }
+
+namespace {
+struct LoadState {
+  SceneManager::LoadListener listener;
+  std::string scene;
+};
+LoadState& loadState() {
+  static LoadState s;
+  return s;
+}
+// The share of a load before the build starts (reading the file, removing the old scene).
+constexpr float kBuildStart = 0.15f;
+}  // namespace
+
+void SceneManager::setLoadListener(LoadListener listener) { loadState().listener = std::move(listener); }
+
+void SceneManager::reportLoadProgress(float buildFraction) {
+  LoadState& s = loadState();
+  if (s.scene.empty()) return;
+  const float f = buildFraction < 0 ? 0 : (buildFraction > 1 ? 1 : buildFraction);
+  if (s.listener) s.listener(s.scene, kBuildStart + (1 - kBuildStart) * f);
+}
+
+const std::string& SceneManager::loadingScene() { return loadState().scene; }
+
+void SceneManager::loadStep(const std::string& scene, float progress) {
+  LoadState& s = loadState();
+  s.scene = progress >= 1 ? std::string() : scene;
+  if (s.listener) s.listener(scene, progress < 0 ? kBuildStart : progress);
+}
 const std::string& SceneManager::activeSceneName() { return World::current().sceneName(); }
 void SceneManager::registerScene(const std::string& name, SceneBuild build) {
   scenes().named[name] = std::move(build);

@@ -340,6 +340,12 @@ void World::applicationQuit() {
     if (Component* c = r.get()) c->onApplicationQuit();
 }
 
+void World::applicationPause(bool paused) {
+  std::vector<Ref<Component>> all(components_.begin(), components_.end());
+  for (auto& r : all)
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+}
+
 // ---- Finding ----------------------------------------------------------------------------------------
 
 std::vector<GameObject*> World::roots() const {
@@ -645,16 +651,20 @@ bool World::loadSceneNow(const std::string& name) {
   std::string before = sceneName_;
   SceneBuild build;
   std::string error;
+  SceneManager::loadStep(name, 0);
   if (!SceneManager::prepare(name, build, error)) {
+    SceneManager::loadStep(name, 1);
     Log::errorf("scene '{}' cannot be loaded: {}; staying in '{}'", name, error, before);
     return false;
   }
   clear();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(*this);
   sceneName_ = name;
+  SceneManager::loadStep(name, -1);  // the build begins
   beginConstruction();
   build(*this);
   endConstruction();
+  SceneManager::loadStep(name, 1);
   return true;
 }
 

@@ -123,6 +123,17 @@ class SceneManager {
   // Resolves a name to its build step; false with a reason when no builder or provider makes it.
   static bool prepare(const std::string& name, SceneBuild& build, std::string& error);
   static void clearRegistry();  // tests
+
+  // Loading progress, for a loading screen: the listener hears a load begin (0), move on and end (1).
+  // Long build steps (the city, the navigation mesh) report how much of their own work is done with
+  // reportLoadProgress(fraction in [0, 1]); outside a load it does nothing.
+  using LoadListener = std::function<void(const std::string& scene, float progress)>;
+  static void setLoadListener(LoadListener listener);
+  static void reportLoadProgress(float buildFraction);
+  // The scene being loaded now, or "" outside a load.
+  static const std::string& loadingScene();
+  // Engine side: a load starts, reaches a share of its work, ends.
+  static void loadStep(const std::string& scene, float progress);
 };
 
 // Templates: stored object descriptions spawned as copies at a position and rotation.
@@ -242,6 +253,8 @@ class World {
   bool clearing() const { return clearing_; }
   // Calls onApplicationQuit on every live component.
   void applicationQuit();
+  // Calls onApplicationPause on every active and enabled component.
+  void applicationPause(bool paused);
 
   // Delayed-call and routine plumbing used by Component.
   bool scheduleInvoke(Component& c, const std::string& op, float delay, float every, bool repeating);

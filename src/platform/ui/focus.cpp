@@ -108,7 +108,7 @@ class FocusNavigator : public EngineSystem {
     }
     lastStick_ = stickDir;
     const bool submit = Input::getButtonDown("Submit") && !reg.keyClickedThisFrame;
-    const bool back = Input::getButtonUp("Back");
+    const bool back = Input::getButtonUp("Back") && reg.backTakenFrame != w.time().frameCount;
     if (dir == Vec2(0) && !submit && !back && !reg.focusShown) return;
 
     if (back) {
@@ -119,7 +119,7 @@ class FocusNavigator : public EngineSystem {
     }
     if (dir == Vec2(0) && !submit) {
       // Shown: follow the controls as panels open and close.
-      if (reg.focus && !findIn(candidates(w), reg.focus.get())) reg.focus = firstOf(candidates(w));
+      if (!reg.focus || !findIn(candidates(w), reg.focus.get())) reg.focus = firstOf(candidates(w));
       return;
     }
     const std::vector<Candidate> list = candidates(w);
@@ -160,6 +160,8 @@ class FocusNavigator : public EngineSystem {
 }  // namespace
 
 GameObject* UI::focused(World& w) { return ui::registry(w).focus.get(); }
+
+void UI::takeBack(World& w) { ui::registry(w).backTakenFrame = w.time().frameCount; }
 
 bool UI::focusVisible() {
   World* w = World::currentOrNull();

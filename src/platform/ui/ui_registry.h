@@ -17,6 +17,7 @@ struct UIRegistry : public EngineSystem {
   bool keyClickedThisFrame = false;  // a button was clicked by its own key in this frame's input
   Ref<GameObject> focus;             // the keyboard and controller focus
   bool focusShown = false;           // shown since a key or controller input, hidden by a touch
+  uint64_t backTakenFrame = ~0ull;   // the frame whose "Back" a behaviour answered
 
   template <class T>
   void add(std::vector<T*>& v, T* c) {

@@ -238,9 +238,11 @@ class Builder {
 GameObject* buildCity(World& world, const CityParams& params, CityLayout* layoutOut) {
   using Clock = std::chrono::steady_clock;
   CityLayout layout = generateCity(params);
+  SceneManager::reportLoadProgress(0.1f);  // the loading screen's bar
   world.beginConstruction();
   GameObject* root = Builder(world, layout).run();
   world.endConstruction();
+  SceneManager::reportLoadProgress(params.navigation ? 0.45f : 1.0f);
   if (params.navigation) {
     auto t0 = Clock::now();
     NavMeshLoadReport report;
@@ -249,6 +251,7 @@ GameObject* buildCity(World& world, const CityParams& params, CityLayout* layout
     auto* info = root->getComponent<CityInfo>();
     info->navigationFromCache = report.fromCache;
     info->navigationSeconds = static_cast<float>(std::chrono::duration<double>(Clock::now() - t0).count());
+    SceneManager::reportLoadProgress(1.0f);
   }
   if (layoutOut) *layoutOut = std::move(layout);
   return root;
