@@ -114,7 +114,7 @@ void GamePlayManager::awake() {
 }
 
 void GamePlayManager::start() {
-  // The per-play state of GameConstants, in the order the game has always reset it.
+  // The per-play state of GameConstants starts afresh with every play.
   GameConstants::isLevelComplete = false;
   GameConstants::isLevelFail = false;
   GameConstants::enemyDeadCount = 0;
@@ -143,9 +143,10 @@ void GamePlayManager::start() {
 }
 
 void GamePlayManager::update() {
-  // The back key (Escape, controller B, Android back) pauses a running play; on a panel it is the
-  // panel's own back button.
-  if (Input::getButtonUp("Back") && Time::timeScale() != 0 && !adCheck && !GameConstants::isLevelComplete &&
+  // The back key (Escape, Android back) pauses a running play; on a panel it is the panel's own back
+  // button. The controller's B is a play button here (its Start pauses).
+  if (Input::getButtonUp("Back") && !Input::getKeyUp("Pad b") && Time::timeScale() != 0 && !adCheck &&
+      !GameConstants::isLevelComplete &&
       !UI::cancelTarget(gameObject().world())) {
     UI::takeBack(gameObject().world());
     pauseGame();

@@ -1,8 +1,12 @@
-// Getting into and out of the tank and the helicopter, and the car camera's targets.
+// Getting into and out of the tank and the helicopter, and the car camera's targets (the vehicle kit's
+// VehicleCamera on the main camera).
 #include "gameplay/GamePlayManager.h"
 
 #include "gameplay/FieldAccess.h"
+#include "platform/kits/vehicle/vehicle_camera.h"
 #include "state/GameConstants.h"
+#include "vehicles/FlyBehaviour.h"
+#include "vehicles/TankTurretController.h"
 
 namespace sky {
 
@@ -17,8 +21,11 @@ namespace {
 void setActive(const Ref<GameObject>& o, bool active) {
   if (o) o->setActive(active);
 }
-void setActive(GameObject* o, bool active) {
-  if (o) o->setActive(active);
+TankTurretController* turretOf(const Ref<GameObject>& tank) {
+  return tank ? tank->getComponentInChildren<TankTurretController>(true) : nullptr;
+}
+FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
+  return heli ? heli->getComponentInChildren<FlyBehaviour>(true) : nullptr;
 }
 // The vehicle's player-control switch of the car physics kit.
 void setControllable(const Ref<GameObject>& vehicle, bool on) {
@@ -35,10 +42,11 @@ void GamePlayManager::enterTank() {
   setActive(playerCanvas, false);
   setControllable(tank, true);
   if (player && tank) player->transform().setParent(&tank->transform());
-  if (tank) setActive(fields::objectIn(*tank, "laser"), true);
+  TankTurretController* turret = turretOf(tank);
+  if (turret) setActive(turret->laser, true);
   GameConstants::hideSpeedMeter = true;
   GameConstants::isTank = true;
-  if (tank) setActive(fields::objectIn(*tank, "enterTankBtn"), false);
+  if (turret) setActive(turret->enterTankBtn, false);
 }
 
 void GamePlayManager::exitTank() {
@@ -49,7 +57,7 @@ void GamePlayManager::exitTank() {
   setActive(playerCanvas, true);
   setControllable(tank, false);
   if (player) player->transform().setParent(nullptr);  // he stays where the tank carried him
-  if (tank) setActive(fields::objectIn(*tank, "laser"), false);
+  if (TankTurretController* turret = turretOf(tank)) setActive(turret->laser, false);
   GameConstants::hideSpeedMeter = false;
   GameConstants::isTank = false;
 }
@@ -61,9 +69,9 @@ void GamePlayManager::enterHeli() {
   setActive(mainCam, false);
   setActive(playerCanvas, false);
   setActive(heli, true);
-  if (heli) {
-    heli->sendMessage("flyHeli");  // take-off follows shortly
-    setActive(fields::objectIn(*heli, "enterHeliBtn"), false);
+  if (FlyBehaviour* fly = flightOf(heli)) {
+    fly->flyHeli();  // take-off follows shortly
+    setActive(fly->enterHeliBtn, false);
   }
   if (player && heli) player->transform().setParent(&heli->transform());
   GameConstants::hideSpeedMeter = true;
@@ -76,17 +84,21 @@ void GamePlayManager::exitHeli() {
   setActive(player, true);
   setActive(mainCam, true);
   setActive(playerCanvas, true);
-  if (heli) heli->sendMessage("flyHeli");  // landing follows shortly
+  if (FlyBehaviour* fly = flightOf(heli)) fly->flyHeli();  // landing follows shortly
   if (player) player->transform().setParent(nullptr);
   GameConstants::hideSpeedMeter = false;
   GameConstants::isHeli = false;
 }
 
 void GamePlayManager::setCarCameraProperties(float dist, float height, float angle) {
-  if (!mainCam) return;
-  if (float* d = fields::findFloat(*mainCam, "newDistance")) *d = dist;
-  if (float* h = fields::findFloat(*mainCam, "newHeight")) *h = height;
-  if (float* a = fields::findFloat(*mainCam, "newAngle")) *a = angle;
+  VehicleCamera* cam = mainCam ? mainCam->getComponent<VehicleCamera>() : nullptr;
+  if (!cam) {
+    Log::warning("setCarCameraProperties: the main camera has no vehicle camera");
+    return;
+  }
+  cam->newDistance = dist;
+  cam->newHeight = height;
+  cam->newAngle = angle;
 }
 
 }  // namespace sky

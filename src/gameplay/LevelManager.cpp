@@ -126,9 +126,9 @@ GameObject* LevelManager::spawnGiver(int giver, int at) {
     Log::warningf("mission giver {} at start point {} does not exist", giver, at);
     return nullptr;
   }
-  const std::string& name = givers.child(static_cast<size_t>(giver))->gameObject().name();
+  const GameObject& original = givers.child(static_cast<size_t>(giver))->gameObject();
   const Transform* place = starts.child(static_cast<size_t>(at));
-  GameObject* copy = Templates::spawn(name, place->position(), place->rotation());
+  GameObject* copy = Templates::spawnCopy(original, place->position(), place->rotation());
   if (copy) copy->setActive(true);
   return copy;
 }

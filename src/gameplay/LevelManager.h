@@ -28,7 +28,7 @@ class LevelManager : public Behaviour {
   std::vector<Ref<GameObject>> taxiPassengerDest;  // drop-off points; element i belongs to pick-up i
   Ref<GameObject> ambulanceDest;                   // the hospital
   Ref<GameObject> missionStartPoints;              // children: where mission givers may appear
-  Ref<GameObject> missionDestinations;             // children: the mission-giver templates, in order
+  Ref<GameObject> missionDestinations;             // children (inactive): the mission givers, in order
   int mode = 1;
   int level = 1;
   int character = 1;
@@ -43,7 +43,7 @@ class LevelManager : public Behaviour {
   void loadLevel();
   void loadMissions();
   void setCamDistance();
-  // Spawns a copy of mission giver `giver` (a child of missionDestinations, named as its template) at
+  // Spawns a copy of mission giver `giver` (a child of missionDestinations) at
   // child `at` of missionStartPoints, active. nullptr (with a log line) when either is missing.
   GameObject* spawnGiver(int giver, int at);
 

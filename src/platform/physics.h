@@ -30,6 +30,7 @@ namespace sky {
 class Collider;
 class Rigidbody;
 class PhysicsSystem;
+class WheeledVehicle;
 
 namespace physics_detail {
 struct ColliderRec;
@@ -210,6 +211,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsSystem;
+  friend class WheeledVehicle;
   friend struct physics_detail::Impl;
   physics_detail::BodyRec* rec_ = nullptr;
   PhysicsSystem* system_ = nullptr;
@@ -311,7 +313,75 @@ class PhysicsSystem : public EngineSystem {
  private:
   friend class Collider;
   friend class Rigidbody;
+  friend class WheeledVehicle;
   std::unique_ptr<physics_detail::Impl> impl_;
+};
+
+// One wheel of a WheeledVehicle, in the vehicle object's local frame.
+struct WheelSetup {
+  Vec3 connection{0};       // top of the suspension; the wheel hangs below it along -Y
+  float radius = 0.4f;      // metres
+  float restLength = 0.3f;  // suspension length at rest, metres
+  bool steered = false;     // turns with setSteering
+  bool driven = false;      // gets a share of setEngineForce
+  bool handbraked = false;  // held by setHandbrake
+};
+
+// A wheeled vehicle on the Rigidbody of the same object (Bullet's raycast vehicle): each wheel is a ray-cast
+// spring that holds the body up, pushes it along and grips sideways. The body's own solid colliders are its
+// chassis. Wheels stand on solid colliders whose layer collides with the chassis's layer (triggers and the
+// vehicle's own colliders are not seen). Commands hold until changed and act at every physics step while
+// the component is enabled and its body dynamic. Forces in newtons, angles in degrees, speeds in m/s.
+class WheeledVehicle : public Component {
+  SKY_TYPE(WheeledVehicle, Component)
+ public:
+  float suspensionStiffness = 50;    // spring rate per kilogram of the body (1/s^2)
+  float suspensionCompression = 4.5f;  // damping while the spring shortens, per kilogram
+  float suspensionDamping = 7;       // damping while it lengthens, per kilogram
+  float maxSuspensionTravel = 0.25f; // metres the wheel may rise or fall from rest
+  float frictionSlip = 2.0f;         // grip: the largest wheel force over the load it carries
+  float rollInfluence = 0.1f;        // 0 keeps side forces from rolling the body, 1 is physical
+
+  WheeledVehicle();
+  ~WheeledVehicle() override;
+
+  // Wheels, in the order added; the index names a wheel in the queries below.
+  int addWheel(const WheelSetup& wheel);
+  void clearWheels();
+  int wheelCount() const { return static_cast<int>(wheels_.size()); }
+  const WheelSetup& wheel(int i) const { return wheels_[static_cast<size_t>(i)]; }
+
+  // Drive force shared by the driven wheels (negative drives backwards).
+  void setEngineForce(float newtons);
+  // Brake force at every wheel, and the extra force at the handbraked wheels.
+  void setBrake(float newtonsPerWheel);
+  void setHandbrake(float newtonsPerWheel);
+  // Steering angle of the steered wheels; positive turns right (towards +X of the vehicle).
+  void setSteering(float degrees);
+  float engineForce() const { return engine_; }
+  float brake() const { return brake_; }
+  float steering() const { return steer_; }
+
+  // Speed along the vehicle's forward axis (negative when reversing), from the body's velocity.
+  float forwardSpeed() const;
+  // Wheel state as of the last physics step: touching the ground, and the wheel's centre in the world.
+  bool wheelGrounded(int i) const;
+  int groundedWheels() const;
+  Vec3 wheelPosition(int i) const;
+  // How far the wheel has turned about its axle, degrees (for drawing).
+  float wheelSpin(int i) const;
+
+  void onEnable() override;
+  void onDisable() override;
+  void fixedUpdate() override;
+
+  struct Impl;
+
+ private:
+  Rigidbody* body() const;
+  std::vector<WheelSetup> wheels_;
+  float engine_ = 0, brake_ = 0, handbrake_ = 0, steer_ = 0;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace sky

@@ -114,14 +114,14 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   EXPECT_TRUE(d["analytics"].is_array());
 
   // press/hold/axis: one grab, one throw, Fire2 held a second, walked 3 m forward, then jumped 2 m.
-  const json* player = behaviourOf(d, "DemoPlayer");
+  const json* player = behaviourOf(d, "FixturePlayer");
   ASSERT_TRUE(player);
   EXPECT_EQ(player->at("object"), "Player");
   EXPECT_EQ(player->at("enabled"), true);
   EXPECT_EQ(player->at("fields")["grabs"], 1);
   EXPECT_EQ(player->at("fields")["shots"], 1);
   EXPECT_NEAR(player->at("fields")["heldSeconds"].get<double>(), 1.0, 0.04);
-  EXPECT_EQ(player->at("fields")["ball"], "DemoBall");
+  EXPECT_EQ(player->at("fields")["ball"], "FixtureBall");
   EXPECT_EQ(player->at("fields")["speed"], 4.0);  // set on PATH:Type.field
   ASSERT_TRUE(objectAt(d, "Player"));
   expectPosition(*objectAt(d, "Player"), 0, 2, 3);
@@ -130,7 +130,7 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   EXPECT_NEAR(shot->at("time").get<double>(), 1.0, 0.05);
 
   // click by path and by Type.field, call with and without an object path, set of a behaviour field.
-  const json* counter = behaviourOf(d, "DemoCounter");
+  const json* counter = behaviourOf(d, "FixtureCounter");
   ASSERT_TRUE(counter);
   EXPECT_EQ(counter->at("fields")["count"], 7);
   EXPECT_EQ(counter->at("fields")["label"], "taps");
@@ -138,14 +138,14 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   EXPECT_EQ(counter->at("fields")["prize"], "Canvas/Prize");
   EXPECT_EQ(counter->at("fields")["milestones"], json::parse("[2]"));
   for (const char* text : {"grab 1", "clicks 1", "clicks 2", "clicks reached 2", "clicks 7", "jump 2",
-                           "Spinner spins the other way", "DemoBall gone", "Fire2 released after 1.00 s in all"})
+                           "Spinner spins the other way", "FixtureBall gone", "Fire2 released after 1.00 s in all"})
     EXPECT_TRUE(logLine(d, text)) << text;
   EXPECT_EQ(counter->at("fields")["display"], "Canvas/Counter");  // a component by its object's path
   ASSERT_TRUE(objectAt(d, "Canvas/Counter"));
   EXPECT_EQ(objectAt(d, "Canvas/Counter")->at("text"), "clicks 7");
   EXPECT_FALSE(objectAt(d, "Canvas/Prize")->contains("text"));  // only objects with a UI text have one
   EXPECT_EQ(objectAt(mid, "Canvas/Counter")->at("text"), "no clicks yet");
-  EXPECT_EQ(behaviourOf(d, "DemoSpinner")->at("fields")["speed"], -90.0);
+  EXPECT_EQ(behaviourOf(d, "FixtureSpinner")->at("fields")["speed"], -90.0);
 
   // move by path and by Type.field; the milestone showed the prize.
   expectPosition(*objectAt(d, "Spinner"), 4, 5, 6);
@@ -161,10 +161,10 @@ TEST_F(RunnerTest, PlaysAFixtureSceneWithEveryScriptAction) {
   // The dump step wrote the state at 1.5 s, while the thrown ball still flew; it is gone at the end.
   EXPECT_NEAR(mid["unscaledTime"].get<double>(), 1.5, 1e-3);
   EXPECT_EQ(mid["frame"], 45);
-  const json* ball = objectAt(mid, "DemoBall");
+  const json* ball = objectAt(mid, "FixtureBall");
   ASSERT_TRUE(ball) << mid["objects"].dump();
   EXPECT_GT(ball->at("position")[2].get<double>(), 1.5);
-  EXPECT_FALSE(objectAt(d, "DemoBall"));
+  EXPECT_FALSE(objectAt(d, "FixtureBall"));
 }
 
 TEST_F(RunnerTest, SameSeedAndScriptGiveTheSameDump) {
@@ -208,10 +208,10 @@ TEST_F(RunnerTest, ExitCodesAndOneLineReasons) {
        R"({"steps": [{"at": 0.5, "click": "Spinner"}]})", 2, "'Spinner' has no button"},
       {"unknown button", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 0.5, "press": "Fire 1"}]})", 2,
        "/steps/0/press: unknown button 'Fire 1'"},
-      {"unknown operation", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 0, "call": "DemoCounter.Explode"}]})", 2,
-       "DemoCounter has no operation 'Explode'"},
+      {"unknown operation", {"--scene", "RunnerFixture"}, R"({"steps": [{"at": 0, "call": "FixtureCounter.Explode"}]})", 2,
+       "FixtureCounter has no operation 'Explode'"},
       {"wrong argument", {"--scene", "RunnerFixture"},
-       R"({"steps": [{"at": 0, "call": "DemoCounter.Add", "arg": "many"}]})", 2, "DemoCounter.Add takes"},
+       R"({"steps": [{"at": 0, "call": "FixtureCounter.Add", "arg": "many"}]})", 2, "FixtureCounter.Add takes"},
       {"unknown shared member", {"--scene", "RunnerFixture"},
        R"({"steps": [{"at": 0, "set": {"GameConstants.nope": 1}}]})", 2, "GameConstants.nope"},
       {"screenshot that cannot be written", {"--scene", "RunnerFixture"},
@@ -268,11 +268,11 @@ TEST_F(RunnerTest, WindowedGameStartsAndEndsAfterItsSeconds) {
 }
 
 TEST_F(RunnerTest, FailedStepStillWritesTheDump) {
-  write("script.json", R"({"steps": [{"at": 1.0, "call": "DemoCounter.Add", "arg": 4}, {"at": 2.0, "click": "Nope"}]})");
+  write("script.json", R"({"steps": [{"at": 1.0, "call": "FixtureCounter.Add", "arg": 4}, {"at": 2.0, "click": "Nope"}]})");
   ProcessResult r = run(headless({"--scene", "RunnerFixture", "--script", "script.json", "--dump", "d.json"}));
   EXPECT_EQ(r.code, 2);
   json d = readJson("d.json");
-  EXPECT_EQ(behaviourOf(d, "DemoCounter")->at("fields")["count"], 4);
+  EXPECT_EQ(behaviourOf(d, "FixtureCounter")->at("fields")["count"], 4);
   EXPECT_NEAR(d["unscaledTime"].get<double>(), 2.0, 1e-3);
 }
 

@@ -83,7 +83,13 @@ TEST_F(GamePlayTest, FreeModeSpreadsSevenMissionGivers) {
   play(1, 0);
   auto givers = world.findAllWithTag("MissionGiver");
   ASSERT_EQ(givers.size(), 7u);
-  for (int i = 0; i < 7; ++i) EXPECT_NE(world.find(("Giver" + std::to_string(i) + "Copy").c_str()), nullptr) << i;
+  // Copies of the scene's givers, at the root and with what is below them.
+  for (int i = 0; i < 7; ++i) {
+    GameObject* copy = world.find(("Giver" + std::to_string(i)).c_str());
+    ASSERT_NE(copy, nullptr) << i;
+    EXPECT_EQ(copy->transform().parent(), nullptr);
+    EXPECT_NE(copy->transform().find("Marker"), nullptr);
+  }
   EXPECT_EQ(GameConstants::missionCount, 6);
   // Each stands at one of the start points.
   for (GameObject* g : givers) {
@@ -102,7 +108,7 @@ TEST_F(GamePlayTest, TheNextMissionGiverWrapsAroundTheList) {
   GameConstants::missionCount = 6;
   gpm().showNextMission();
   EXPECT_EQ(GameConstants::missionCount, 7);
-  EXPECT_NE(world.find("Giver7Copy"), nullptr);
+  EXPECT_NE(world.find("Giver7"), nullptr);
   GameConstants::missionCount = 9;
   gpm().showNextMission();
   EXPECT_EQ(GameConstants::missionCount, 0);

@@ -45,7 +45,7 @@ inline GameObject* buttonObject(World& w, const char* name, GameObject* parent, 
   return o;
 }
 
-// Builds the scene. Mission-giver templates "Giver0".."Giver<n-1>" are registered by the fixture.
+// Builds the scene, with mission givers "Giver0".."Giver<n-1>" (each with a marker) for the free mode to copy.
 inline void buildMiniGamePlay(World& w, int giverCount) {
   w.beginConstruction();
   GameObject* controller = child(w, "GameController", nullptr);
@@ -133,7 +133,11 @@ inline void buildMiniGamePlay(World& w, int giverCount) {
   for (int i = 0; i < 9; ++i) child(w, ("Point" + std::to_string(i)).c_str(), msp)->transform().setPosition({5.0f * i, 0, 100});
   lm->missionStartPoints = msp;
   GameObject* givers = child(w, "MissionDestinations", nullptr, false);
-  for (int i = 0; i < giverCount; ++i) child(w, ("Giver" + std::to_string(i)).c_str(), givers);
+  for (int i = 0; i < giverCount; ++i) {
+    GameObject* g = child(w, ("Giver" + std::to_string(i)).c_str(), givers);
+    g->setTag("MissionGiver");
+    child(w, "Marker", g);
+  }
   lm->missionDestinations = givers;
   w.endConstruction();
 }
@@ -162,14 +166,6 @@ class GamePlayTest : public ::testing::Test {
     SceneManager::registerScene("GamePlay", [givers](World& w) { buildMiniGamePlay(w, givers); });
     SceneManager::registerScene("MainMenu", [](World& w) { w.createObject("MainMenuRoot"); });
     SceneManager::registerScene("LevelSelection", [](World& w) { w.createObject("LevelSelectionRoot"); });
-    for (int i = 0; i < 10; ++i) {
-      std::string name = "Giver" + std::to_string(i);
-      Templates::registerTemplate(name, [name](World& w) {
-        GameObject* g = w.createObject(name + "Copy");
-        g->setTag("MissionGiver");
-        return g;
-      });
-    }
   }
   void TearDown() override {
     world.clear();

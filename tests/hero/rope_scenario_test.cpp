@@ -58,10 +58,6 @@ class RopeScenario : public ::testing::Test {
 };
 
 TEST_F(RopeScenario, RopeToTheShantiRoofFromInputAlone) {
-  // Until the gameplay scene carries the hero template there is no rope to play with.
-  std::string scene = readFile(std::string(SKY_SOURCE_DIR) + "/data/scenes/GamePlay.json");
-  if (scene.find("\"template\": \"Hero\"") == std::string::npos)
-    GTEST_SKIP() << "data/scenes/GamePlay.json has no hero made from the Hero template yet";
   // The script holds no "move" or "set" step: the hero gets there by the controls.
   json script = json::parse(readFile(std::string(SKY_SOURCE_DIR) + "/tests/scripts/rope_to_shanti_roof.json"));
   for (auto& step : script["steps"]) {

@@ -1,4 +1,5 @@
 // Draws real scenes offscreen (SDL's offscreen driver on Mesa) and checks what the picture holds.
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/render_components.h"
 #include "platform/scene.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace sky {
 namespace {
@@ -59,13 +63,19 @@ void shoot(World& w, const std::string& path, int width = 1280, int height = 720
   }
 }
 
-TEST(Screenshot, CityDemoShowsSkyCityAndHud) {
+// The screenshot tests' own scene: a street, figures, fire and a HUD of every widget.
+bool loadRenderFixture(World& w) {
+  scenedata::installProviders();
+  Application::setDataRoot(std::string(SKY_TEST_DATA_DIR) + "/render");
+  return w.loadSceneNow("RenderFixture");
+}
+
+TEST(Screenshot, TheRenderFixtureShowsSkyStreetAndHud) {
   Log::setEcho(false);
   World w;
-  scenedata::installProviders();
-  ASSERT_TRUE(w.loadSceneNow("CityDemo"));
+  ASSERT_TRUE(loadRenderFixture(w));
   w.step(60);  // two seconds: the fire and smoke have built up
-  std::string path = outPath("city_demo.png");
+  std::string path = outPath("render_fixture.png");
   shoot(w, path);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -240,8 +250,7 @@ TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
 TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   Log::setEcho(false);
   World w;
-  scenedata::installProviders();
-  ASSERT_TRUE(w.loadSceneNow("CityDemo"));
+  ASSERT_TRUE(loadRenderFixture(w));
   w.step(2);
   render::Overlays o;
   o.devOverlay = true;
@@ -256,6 +265,103 @@ TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   EXPECT_LT(centre.r + centre.g + centre.b, 1.2f);
   Vec3 corner = p.at(20, 20);  // the overlay box: dark, over the coin panel
   EXPECT_LT(corner.r + corner.g + corner.b, 0.8f);
+}
+
+}  // namespace
+}  // namespace sky
+
+namespace sky {
+namespace {
+
+// The hero figure in five poses, each on the same small set: every pose draws the figure, and draws it
+// differently from standing. With SKY_POSE_SHOTS naming a folder the pictures are written there
+// (docs/images holds them as hero_<pose>.png).
+TEST(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
+  struct Shot {
+    const char* name;
+    std::function<void(Animator&, GameObject& hero)> pose;
+    float seconds;  // how long the pose has run when the picture is taken
+    Vec3 eye;       // camera position, hero at the origin
+  };
+  const Shot shots[] = {
+      {"idle", [](Animator&, GameObject&) {}, 1.0f, {2.2f, 1.5f, 3.2f}},
+      {"run", [](Animator& a, GameObject&) { a.setFloat("Forward", 1); }, 1.15f, {2.2f, 1.5f, 3.2f}},
+      {"punch", [](Animator& a, GameObject&) { a.setTrigger("punchL"); }, 0.16f, {2.2f, 1.5f, 3.2f}},
+      {"fly",
+       [](Animator& a, GameObject& h) {
+         a.setBool("fly", true);
+         h.transform().setPosition({0, 1.2f, 0});
+       },
+       0.6f, {2.2f, 1.5f, 3.2f}},
+      {"crawl",
+       [](Animator& a, GameObject& h) {
+         // As on a wall: pitched so that his forward points up it, belly to the wall.
+         a.setBool("crawl", true);
+         h.transform().setPosition({0, 0.8f, -0.35f});
+         h.transform().setRotation(math::euler(-90, 0, 0));
+       },
+       0.55f, {2.2f, 1.5f, 3.2f}},
+  };
+  Application::setDataRoot(std::string(SKY_SOURCE_DIR) + "/data");  // the hero's animator controller
+  const char* docs = std::getenv("SKY_POSE_SHOTS");
+  const int width = docs ? 640 : 240, height = docs ? 480 : 180;
+  // An empty set first: what the picture holds without the hero.
+  Picture empty;
+  std::vector<Picture> pictures;
+  for (int k = -1; k < 5; ++k) {
+    World world;
+    GameObject* sun = world.createObject("sun");
+    sun->transform().setRotation(math::euler(50, -30, 0));
+    sun->addComponent<Light>();
+    world.createObject("sky")->addComponent<RenderSettings>();
+    auto* ground = world.createObject("ground")->addComponent<MeshRenderer>();
+    ground->mesh = "plane";
+    ground->setMaterial(0, "#8a9a7a");
+    GameObject* wall = world.createObject("wall");
+    wall->transform().setPosition({0, 2.5f, -1.0f});
+    wall->transform().setLocalScale({6, 5, 0.6f});
+    auto* wr = wall->addComponent<MeshRenderer>();
+    wr->mesh = "box";
+    wr->setMaterial(0, "#b8b0a4");
+    if (k >= 0) {
+      GameObject* hero = world.createObject("hero");
+      auto* anim = hero->addComponent<Animator>();
+      anim->controller = "Hero";
+      FigureLook look;
+      look.hasCape = true;
+      FigureRig::build(*hero, look);
+      world.step(2);
+      shots[k].pose(*anim, *hero);
+      world.advance(shots[k].seconds, 1.0f / 60);
+    }
+    GameObject* camObj = world.createObject("camera");
+    camObj->transform().setPosition(shots[std::max(k, 0)].eye);
+    camObj->transform().lookAt({0, 0.7f, 0});
+    auto* cam = camObj->addComponent<Camera>();
+    cam->fieldOfView = 40;
+    cam->setActive();
+    world.step(1, 0.0f);
+    const std::string name = k < 0 ? std::string("set") : std::string("hero_") + shots[k].name;
+    const std::string path = docs && k >= 0 ? std::string(docs) + "/" + name + ".png" : outPath("pose_" + name + ".png");
+    shoot(world, path, width, height);
+    if (::testing::Test::IsSkipped()) return;
+    Picture p;
+    ASSERT_TRUE(load(path, p)) << path;
+    (k < 0 ? empty : pictures.emplace_back()) = std::move(p);
+  }
+  // Share of pixels that differ clearly between two pictures.
+  auto changed = [](const Picture& a, const Picture& b) {
+    int n = 0;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w; ++x) n += math::length(a.at(x, y) - b.at(x, y)) > 0.15f;
+    return static_cast<float>(n) / static_cast<float>(a.w * a.h);
+  };
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_GT(changed(pictures[k], empty), 0.015f) << shots[k].name << " shows the figure";
+    if (k > 0) {
+      EXPECT_GT(changed(pictures[k], pictures[0]), 0.01f) << shots[k].name << " differs from standing";
+    }
+  }
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ class Templates {
                            Transform* parent = nullptr) {
     return spawn(t.name, position, rotation, parent);
   }
+  // Spawns a copy of an existing object and everything below it: the same components with the same
+  // field values (references into the original point into the copy). Active as the original is itself.
+  static GameObject* spawnCopy(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               Transform* parent = nullptr);
   static void clearRegistry();  // tests
 };
 

@@ -219,6 +219,63 @@ TEST_F(SceneDataTest, TemplateCopyInASceneKeepsItsInnerReferencesAndOverrides) {
   EXPECT_LT(math::angle(p->exact, math::euler(0, 90, 0)), 0.01f);
 }
 
+TEST_F(SceneDataTest, OverridesSetFieldsOfTheCopysOwnComponentsAndItsChildren) {
+  std::vector<DataError> errors;
+  auto scene = parseScene(kRoot, "overrides.json", R"({"objects": [
+      {"name": "Outside", "components": [{"type": "FixtureTarget"}]},
+      {"template": "FixtureThing", "name": "Copy", "overrides": {
+         "": {"KindsProbe": {"count": 9, "mode": "Fast", "other": "Outside", "target": "Copy/Hand"}},
+         "Hand": {"FixtureTarget": {"hits": 4}}}},
+      {"template": "FixtureThing", "name": "Plain"}]})",
+                          errors);
+  ASSERT_TRUE(scene) << joinErrors(errors);
+  buildScene(world, *scene);
+  auto* copy = world.find("Copy")->getComponent<KindsProbe>();
+  EXPECT_EQ(copy->count, 9);
+  EXPECT_EQ(copy->countAtAwake, 9);  // in place before awake, like any field
+  EXPECT_EQ(copy->mode, KindsProbe::Mode::Fast);
+  EXPECT_EQ(copy->speed, -1);        // not overridden: the template's value
+  EXPECT_EQ(copy->label, "thing");
+  EXPECT_EQ(copy->other.get(), world.find("Outside"));
+  EXPECT_EQ(copy->target.get(), world.find("Copy/Hand")->getComponent<FixtureTarget>());
+  EXPECT_EQ(world.find("Copy/Hand")->getComponent<FixtureTarget>()->hits, 4);
+  ASSERT_EQ(world.find("Copy")->getComponents<KindsProbe>().size(), 1u);  // set, not added
+  // Another copy keeps the template's values.
+  auto* plain = world.find("Plain")->getComponent<KindsProbe>();
+  EXPECT_EQ(plain->count, 7);
+  EXPECT_EQ(plain->other.get(), world.find("Plain/Hand"));
+  EXPECT_EQ(world.find("Plain/Hand")->getComponent<FixtureTarget>()->hits, 0);
+}
+
+TEST_F(SceneDataTest, ACopyOfAnObjectHasItsComponentsFieldsAndChildren) {
+  ASSERT_TRUE(world.loadSceneNow("Fixture"));
+  GameObject* original = world.find("Root/Thing");
+  ASSERT_TRUE(original);
+  original->transform().find("Hand")->gameObject().setActive(false);
+  GameObject* copy = Templates::spawnCopy(*original, {1, 2, 3}, math::identity());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->transform().parent(), nullptr);
+  EXPECT_EQ(copy->name(), "Thing");
+  EXPECT_EQ(copy->tag(), "Enemy");
+  EXPECT_EQ(copy->layer(), 3);
+  expectNear(copy->transform().position(), {1, 2, 3});
+  Transform* hand = copy->transform().find("Hand");
+  ASSERT_TRUE(hand);
+  EXPECT_FALSE(hand->gameObject().activeSelf());
+  auto* p = copy->getComponent<KindsProbe>();
+  auto* o = original->getComponent<KindsProbe>();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->count, o->count);
+  EXPECT_EQ(p->label, o->label);
+  EXPECT_EQ(p->countAtAwake, o->count);
+  // References inside the original point into the copy; others stay where they were.
+  EXPECT_EQ(p->other.get(), &hand->gameObject());
+  EXPECT_EQ(p->target.get(), hand->gameObject().getComponent<FixtureTarget>());
+  ASSERT_EQ(p->objects.size(), 1u);
+  EXPECT_EQ(p->objects[0].get(), copy);
+  EXPECT_EQ(fieldsToJson(*p)["exact"], fieldsToJson(*o)["exact"]);
+}
+
 TEST_F(SceneDataTest, BuildersRunAfterTheSceneObjectsWithTheirParameters) {
   ASSERT_TRUE(world.loadSceneNow("Fixture"));
   GameObject* ring = world.find("Ring");
@@ -322,6 +379,23 @@ const ErrorCase kErrorCases[] = {
     {"builder parameters", R"({"builders": [{"name": "FixtureRing", "params": {"count": -1}}]})",
      "/builders/0/params/count", "expected a count of posts"},
     {"not an object", R"([1, 2])", "", "a scene file is an object"},
+    {"override of an unknown field",
+     R"({"objects": [{"template": "FixtureThing", "overrides": {"": {"KindsProbe": {"spede": 1}}}}]})",
+     "/objects/0/overrides//KindsProbe/spede", "unknown field 'spede' of KindsProbe"},
+    {"override of the wrong type",
+     R"({"objects": [{"template": "FixtureThing", "overrides": {"Hand": {"FixtureTarget": {"hits": "x"}}}}]})",
+     "/objects/0/overrides/Hand/FixtureTarget/hits", "expected an integer, got a string"},
+    {"override reference to nothing",
+     R"({"objects": [{"template": "FixtureThing", "overrides": {"": {"KindsProbe": {"other": "Nope"}}}}]})",
+     "/objects/0/overrides//KindsProbe/other", "'Nope' resolves to nothing"},
+    {"override of an object the copy lacks",
+     R"({"objects": [{"template": "FixtureThing", "overrides": {"Foot": {"FixtureTarget": {"hits": 1}}}}]})",
+     "/objects/0/overrides/Foot", "'Foot' is no object of the copy"},
+    {"override of a component the object lacks",
+     R"({"objects": [{"template": "FixtureThing", "overrides": {"Hand": {"KindsProbe": {"count": 1}}}}]})",
+     "/objects/0/overrides/Hand/KindsProbe", "'Hand' has no KindsProbe component"},
+    {"overrides without a template", R"({"objects": [{"overrides": {}}]})", "/objects/0/overrides",
+     "overrides need a \"template\""},
 };
 
 class SceneDataErrors : public SceneDataTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -445,37 +519,6 @@ TEST_F(SceneDataTest, TemplatesThatCopyEachOtherAreRejected) {
   EXPECT_NE(errors[0].file.find("B.json"), std::string::npos);
 }
 
-TEST_F(SceneDataTest, CopiesOfATemplateOverrideItsComponentsAndNamedChildren) {
-  TempData d;
-  d.write("templates/Btn.json", R"({"components": [{"type": "FixtureTarget", "fields": {"hits": 1}}],
-    "children": [{"name": "Label", "components": [{"type": "FixtureTarget", "enabled": false, "fields": {"hits": 2}}]}]})");
-  d.write("scenes/S.json", R"({"objects": [
-    {"name": "Plain", "template": "Btn"},
-    {"name": "Varied", "template": "Btn", "components": [{"type": "FixtureTarget", "fields": {"hits": 7}},
-                                                       {"type": "FixtureTarget", "fields": {"hits": 8}}],
-     "children": [{"name": "Label", "components": [{"type": "FixtureTarget", "fields": {"hits": 9}}]},
-                  {"name": "Label", "components": [{"type": "FixtureTarget"}]},
-                  {"name": "Extra", "template": "Btn"}]}]})");
-  Application::setDataRoot(d.root());
-  ASSERT_TRUE(world.loadSceneNow("S"));
-  auto hitsOf = [](GameObject* o) {
-    std::vector<int> out;
-    for (auto* t : o->getComponents<FixtureTarget>()) out.push_back(t->hits);
-    return out;
-  };
-  EXPECT_EQ(hitsOf(world.find("Plain")), std::vector<int>({1}));
-  // The first FixtureTarget overrides the copy's own; the second has nothing left to override and is added.
-  EXPECT_EQ(hitsOf(world.find("Varied")), std::vector<int>({7, 8}));
-  GameObject* varied = world.find("Varied");
-  ASSERT_EQ(varied->transform().childCount(), 3u);
-  GameObject* label = &varied->transform().child(0)->gameObject();
-  EXPECT_EQ(hitsOf(label), std::vector<int>({9}));
-  EXPECT_FALSE(label->getComponent<FixtureTarget>()->enabled());  // kept where the copy did not say
-  // A second entry of the same name is a new child; a child with a template of its own is always new.
-  EXPECT_EQ(varied->transform().child(1)->gameObject().name(), "Label");
-  EXPECT_EQ(varied->transform().child(2)->gameObject().name(), "Extra");
-}
-
 TEST_F(SceneDataTest, EditedTemplateFileIsReadAgain) {
   TempData d;
   d.write("templates/T.json", R"({"components": [{"type": "FixtureTarget", "fields": {"hits": 1}}]})");
@@ -504,6 +547,20 @@ TEST_F(SceneDataTest, CheckingAFolderReportsEveryProblemOfEveryFile) {
   EXPECT_EQ(r.errors[2].path, "/objects/0/components/1/fields/hits");
 
   EXPECT_TRUE(checkDataRoot(kRoot).errors.empty()) << joinErrors(checkDataRoot(kRoot).errors);
+}
+
+TEST_F(SceneDataTest, ATemplateMayCopyAnotherWithOverrides) {
+  TempData d;
+  d.write("templates/Base.json", R"({"components": [{"type": "FixtureTarget", "fields": {"hits": 1}}],
+      "children": [{"name": "Arm", "components": [{"type": "FixtureTarget", "fields": {"hits": 2}}]}]})");
+  d.write("templates/Variant.json",
+          R"({"template": "Base", "overrides": {"Arm": {"FixtureTarget": {"hits": 20}}}})");
+  Application::setDataRoot(d.root());
+  GameObject* v = Templates::spawn("Variant", {0, 0, 0}, math::identity());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->name(), "Variant");
+  EXPECT_EQ(v->getComponent<FixtureTarget>()->hits, 1);
+  EXPECT_EQ(v->transform().find("Arm")->gameObject().getComponent<FixtureTarget>()->hits, 20);
 }
 
 TEST_F(SceneDataTest, SceneMayCopyATemplateMadeByCode) {

@@ -105,8 +105,8 @@ void FlightDisplay::update() {
   if (Image* r = reloadFill.get(); r && l) r->setFillAmount(1 - l->reloadingProgress());
   if (Text* t = ammoText.get(); t && l) t->setText(fmt::format("{0}/{1}", l->ammo, l->maxAmmo));
   if (Text* e = engineText.get())
-    if (auto* f = heli_->getComponent<HelicopterFlight>())
-      e->setText(fmt::format("{:.0f}%", f->engineValue() * 100));
+    if (auto* c = heli_->getComponent<HelicopterPlayerController>())
+      e->setText(fmt::format("{:.0f}%", c->engineValue() * 100));
 }
 
 void FlightDisplay::onDestroy() {

@@ -134,9 +134,17 @@ void HelicopterPlayerController::handleActions(const std::vector<HelicopterActio
   }
 }
 
+float HelicopterPlayerController::engineValue() const {
+  HelicopterFlight* f = flight();
+  return f ? f->engineValue() : engine_;
+}
+
 void HelicopterPlayerController::fixedUpdate() {
   HelicopterFlight* f = flight();
-  float engine = f ? f->engineValue() : 0;
+  if (!f)
+    engine_ = math::moveTowards(engine_, engineOn ? 1.0f : 0.0f,
+                                Time::fixedDeltaTime() / std::max(spoolTime, 1e-3f));
+  float engine = engineValue();
   if (mainRotor) mainRotor->transform().rotate(math::up(), engine * 40, Space::Self);
   if (tailRotor) tailRotor->transform().rotate(math::right(), engine * 20, Space::Self);
   for (auto& e : exhaust)
@@ -201,6 +209,8 @@ void HelicopterPlayerController::reflect(Reflector<HelicopterPlayerController>& 
   r.field("engineSound", &HelicopterPlayerController::engineSound);
   r.field("weaponController", &HelicopterPlayerController::weaponController);
   r.field("controllable", &HelicopterPlayerController::controllable);
+  r.field("engineOn", &HelicopterPlayerController::engineOn);
+  r.field("spoolTime", &HelicopterPlayerController::spoolTime);
 }
 SKY_REGISTER(HelicopterPlayerController)
 

@@ -121,6 +121,12 @@ class HelicopterPlayerController : public Behaviour {
   Ref<AudioSource> engineSound;
   Ref<WeaponController> weaponController;
   bool controllable = true;               // takes the input controller's actions
+  // Without flight physics on the body (another mode flies it), the controller spools its own engine.
+  bool engineOn = false;
+  float spoolTime = 2;
+
+  // The engine value (rotor speed 0 to 1): the flight physics' when there is one, else its own.
+  float engineValue() const;
 
   void start() override;
   void fixedUpdate() override;
@@ -130,6 +136,9 @@ class HelicopterPlayerController : public Behaviour {
 
  protected:
   HelicopterFlight* flight() const;
+
+ private:
+  float engine_ = 0;
 };
 
 }  // namespace sky

@@ -98,3 +98,80 @@ GameObject* buildTemplate(World& world, const TemplateDesc& t) {
 }
 
 }  // namespace sky::scenedata
+
+namespace sky {
+
+namespace {
+
+struct Copied {
+  std::unordered_map<const GameObject*, GameObject*> objects;
+  std::vector<std::pair<const Component*, Component*>> components;
+};
+
+GameObject* copyObject(World& w, const GameObject& from, Transform* parent, Copied& c) {
+  GameObject* o = w.createObject(from.name(), parent);
+  o->setTag(from.tag());
+  o->setLayer(from.layer());
+  const Transform& t = from.transform();
+  o->transform().setLocalPosition(t.localPosition());
+  o->transform().setLocalRotation(t.localRotation());
+  o->transform().setLocalScale(t.localScale());
+  c.objects[&from] = o;
+  for (auto& comp : from.components()) {
+    if (!comp->type().create) continue;
+    Component* made = o->addComponent(comp->type());
+    if (!made) continue;
+    if (!comp->enabled()) made->setEnabled(false);
+    c.components.emplace_back(comp.get(), made);
+  }
+  for (Transform* ch : t.children()) copyObject(w, ch->gameObject(), &o->transform(), c);
+  if (!from.activeSelf()) o->setActive(false);
+  return o;
+}
+
+}  // namespace
+
+GameObject* Templates::spawnCopy(const GameObject& original, const Vec3& position, const Quat& rotation,
+                                 Transform* parent) {
+  using namespace scenedata;
+  World& w = original.world();
+  w.beginConstruction();
+  Copied c;
+  GameObject* root = copyObject(w, original, parent, c);
+  // Fields go through their JSON form, with each reference found again and moved into the copy.
+  std::vector<DataError> ignored;
+  const DataErrors quiet("", ignored);
+  for (auto& [from, to] : c.components) {
+    auto& src = const_cast<Component&>(*from);
+    for (const FieldInfo* f : from->type().allFields()) {
+      Json v = valueToJson(f->type, f->ptr(src));
+      std::vector<Object*> targets;
+      ValueContext ctx;
+      ctx.onRef = [&](const RefRequest& r) {
+        GameObject* o = w.find(r.path, true);
+        if (o) {
+          auto moved = c.objects.find(o);
+          if (moved != c.objects.end()) o = moved->second;
+        }
+        Object* target = o;
+        if (o && r.kind == RefRequest::Kind::Component) {
+          target = nullptr;
+          for (auto& have : o->components())
+            if (r.componentType && have->type().isA(*r.componentType)) {
+              target = have.get();
+              break;
+            }
+        }
+        targets.push_back(target);
+      };
+      checkValue(f->type, v, "", quiet, ctx);
+      size_t next = 0;
+      applyValue(f->type, f->ptr(*to), v, [&]() -> Object* { return next < targets.size() ? targets[next++] : nullptr; });
+    }
+  }
+  root->transform().setPositionAndRotation(position, rotation);
+  w.endConstruction();
+  return root;
+}
+
+}  // namespace sky

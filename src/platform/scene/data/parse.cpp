@@ -236,7 +236,7 @@ std::shared_ptr<const TemplateDesc> parseTemplateImpl(const std::string& dataRoo
                                                       std::vector<DataError>& errors,
                                                       std::vector<std::string>& stack);
 
-const char* kObjectKeys = "name, tag, layer, active, transform, components, children, template";
+const char* kObjectKeys = "name, tag, layer, active, transform, components, children, template, overrides";
 
 class Parser {
  public:
@@ -259,26 +259,19 @@ class Parser {
     }
     std::unique_ptr<ObjectDesc> d;
     bool copied = false;
-    if (auto t = j.find("template"); t != j.end()) {
-      d = instance(*t, path + "/template");
-      copied = d != nullptr;
-    }
+    if (auto t = j.find("template"); t != j.end()) d = instance(*t, path + "/template", copied);
     if (!d) d = std::make_unique<ObjectDesc>();
     if (defaultName && !j.contains("name")) d->name = *defaultName;
-    apply(j, path, depth, *d, copied);
-    return d;
-  }
+    // Overrides reach the copy's own components, so they apply before the object's own components join.
+    if (auto o = j.find("overrides"); o != j.end()) {
+      if (!j.contains("template")) errs_.add(path + "/overrides", "overrides need a \"template\" to override");
+      else if (copied) overrides(*o, path + "/overrides", *d);
+      else if (d->codeTemplate) errs_.add(path + "/overrides", "a template made by code cannot be overridden");
+    }
 
-  // Sets the keys of `j` on `d`. On a copy of a template (`copied`) a component whose type the copy
-  // already has overrides that component's fields, and a child named like one of the copy's children
-  // (without a template of its own) overrides that child the same way; everything else is added.
-  void apply(const Json& j, const std::string& path, int depth, ObjectDesc& od, bool copied) {
-    ObjectDesc* d = &od;
-    std::vector<const ComponentDesc*> overridden;
-    std::vector<const ObjectDesc*> overriddenChildren;
     for (auto& [key, v] : j.items()) {
       std::string at = path + "/" + pointerKey(key);
-      if (key == "template" || key == "comment") continue;
+      if (key == "template" || key == "comment" || key == "overrides") continue;
       if (key == "name") {
         if (!v.is_string()) errs_.add(at, "expected a string, got " + describeJson(v));
         else if (v.get<std::string>().empty()) errs_.add(at, "an object's name must not be empty");
@@ -301,42 +294,20 @@ class Parser {
           errs_.add(at, "expected an array of components, got " + describeJson(v));
           continue;
         }
-        for (size_t i = 0; i < v.size(); ++i)
-          component(v[i], at + "/" + std::to_string(i), *d, copied ? &overridden : nullptr);
+        for (size_t i = 0; i < v.size(); ++i) component(v[i], at + "/" + std::to_string(i), *d);
       } else if (key == "children") {
         if (!v.is_array()) {
           errs_.add(at, "expected an array of objects, got " + describeJson(v));
           continue;
         }
-        for (size_t i = 0; i < v.size(); ++i) {
-          const std::string childAt = at + "/" + std::to_string(i);
-          if (ObjectDesc* same = copied ? sameChild(*d, v[i], overriddenChildren) : nullptr) {
-            if (depth + 1 > kMaxDepth) {
-              errs_.add(childAt, fmt::format("objects are nested more than {} deep", kMaxDepth));
-              continue;
-            }
-            overriddenChildren.push_back(same);
-            apply(v[i], childAt, depth + 1, *same, true);
-          } else if (auto child = object(v[i], childAt, depth + 1, nullptr)) {
+        for (size_t i = 0; i < v.size(); ++i)
+          if (auto child = object(v[i], at + "/" + std::to_string(i), depth + 1, nullptr))
             d->children.push_back(std::move(child));
-          }
-        }
       } else {
         errs_.add(at, fmt::format("unknown key '{}' (an object has {})", key, kObjectKeys));
       }
     }
-  }
-
-  // The child of a template copy that an instance's child entry overrides: same name, no template of
-  // its own, not overridden yet.
-  static ObjectDesc* sameChild(ObjectDesc& d, const Json& j, const std::vector<const ObjectDesc*>& done) {
-    if (!j.is_object() || j.contains("template")) return nullptr;
-    auto n = j.find("name");
-    if (n == j.end() || !n->is_string()) return nullptr;
-    for (auto& c : d.children)
-      if (c->name == n->get<std::string>() && std::find(done.begin(), done.end(), c.get()) == done.end())
-        return c.get();
-    return nullptr;
+    return d;
   }
 
   // Resolves every reference gathered while reading, now that the whole hierarchy is known.
@@ -426,7 +397,44 @@ class Parser {
 
   std::vector<DataError>& sinkOf() { return *sink_; }
 
-  std::unique_ptr<ObjectDesc> instance(const Json& t, const std::string& at) {
+  // {"Path/In/Copy": {"ComponentType": {"field": value}}}: "" is the copy's root. Each field is checked
+  // like any other and replaces the value the template gave the first component of that type there.
+  void overrides(const Json& v, const std::string& at, ObjectDesc& copy) {
+    if (!v.is_object()) {
+      errs_.add(at, "expected {\"path in the copy\": {\"ComponentType\": {fields}}}, got " + describeJson(v));
+      return;
+    }
+    for (auto& [target, comps] : v.items()) {
+      const std::string p = at + "/" + pointerKey(target);
+      ObjectDesc* o = target.empty() ? &copy : const_cast<ObjectDesc*>(findPath({&copy}, copy.name + "/" + target));
+      if (!o) {
+        errs_.add(p, fmt::format("'{}' is no object of the copy of the template", target));
+        continue;
+      }
+      if (!comps.is_object()) {
+        errs_.add(p, "expected {\"ComponentType\": {fields}}, got " + describeJson(comps));
+        continue;
+      }
+      for (auto& [typeName, fieldValues] : comps.items()) {
+        const std::string cp = p + "/" + pointerKey(typeName);
+        ComponentDesc* c = nullptr;
+        for (auto& have : o->components)
+          if (have->type->name == typeName) {
+            c = have.get();
+            break;
+          }
+        if (!c) {
+          errs_.add(cp, fmt::format("'{}' has no {} component to override", target.empty() ? o->name : target,
+                                    typeName));
+          continue;
+        }
+        fields(fieldValues, cp, *c);
+      }
+    }
+  }
+
+  std::unique_ptr<ObjectDesc> instance(const Json& t, const std::string& at, bool& fromFile) {
+    fromFile = false;
     if (!t.is_string() || t.get<std::string>().empty()) {
       errs_.add(at, "expected a template name, got " + describeJson(t));
       return nullptr;
@@ -451,6 +459,7 @@ class Parser {
         return nullptr;
       }
       files_.insert(files_.end(), desc->files.begin(), desc->files.end());
+      fromFile = true;
       return cloneDesc(*desc->root);
     }
     TemplateBuild build;
@@ -511,8 +520,7 @@ class Parser {
     }
   }
 
-  void component(const Json& j, const std::string& at, ObjectDesc& owner,
-                 std::vector<const ComponentDesc*>* overridden) {
+  void component(const Json& j, const std::string& at, ObjectDesc& owner) {
     if (!j.is_object()) {
       errs_.add(at, "expected a component {\"type\": NAME, \"fields\": {...}}, got " + describeJson(j));
       return;
@@ -549,27 +557,6 @@ class Parser {
         errs_.add(p, fmt::format("unknown key '{}' (a component has type, enabled and fields)", key));
       }
     }
-    if (overridden) {
-      // The copy's first component of this type not overridden yet takes these fields over its own.
-      for (auto& existing : owner.components) {
-        if (existing->type != type ||
-            std::find(overridden->begin(), overridden->end(), existing.get()) != overridden->end())
-          continue;
-        for (FieldSet& f : existing->fields) {
-          bool set = false;
-          for (const FieldSet& mine : c->fields) set = set || mine.field == f.field;
-          if (!set) c->fields.push_back(std::move(f));
-        }
-        if (!j.contains("enabled")) c->enabled = existing->enabled;
-        // References still being resolved keep their field indices: the new fields come first.
-        for (auto& pend : pending_)
-          if (pend.comp == c.get()) pend.comp = existing.get();
-        existing->fields = std::move(c->fields);
-        existing->enabled = c->enabled;
-        overridden->push_back(existing.get());
-        return;
-      }
-    }
     owner.components.push_back(std::move(c));
   }
 
@@ -585,8 +572,12 @@ class Parser {
         errs_.add(p, fmt::format("unknown field '{}' of {}", key, c.type->name));
         continue;
       }
+      // A field given again (an override of a template's value) replaces the earlier value.
       size_t index = c.fields.size();
-      c.fields.push_back(FieldSet{f, val, {}});
+      for (size_t i = 0; i < c.fields.size(); ++i)
+        if (c.fields[i].field == f) index = i;
+      if (index == c.fields.size()) c.fields.push_back(FieldSet{f, val, {}});
+      else c.fields[index] = FieldSet{f, val, {}};
       ValueContext ctx;
       ctx.templateExists = [this](const std::string& n) { return templateExists(n); };
       ctx.onRef = [this, &c, index](const RefRequest& r) {

@@ -9,7 +9,10 @@
 //             "components": [{"type": "Spinner", "enabled": true, "fields": {"speed": 90}}],
 //             "children": [ ...objects... ]}
 //            An object may instead copy a template: {"template": "Brawler", "name": ..., "transform": ...};
-//            what it gives beside "template" overrides or adds to the copy.
+//            what it gives beside "template" overrides or adds to the copy. "overrides" sets fields of the
+//            copy's own components: {"": {"Panel": {"color": "#ff0000"}}, "Label": {"Text": {"text": "Go"}}}
+//            (paths inside the copy, "" its root; the first component of that type there), each checked
+//            like any other field.
 // Scene:     {"objects": [ ...objects... ], "builders": [{"name": "City", "params": {...}}]}
 // Template:  one object; its name defaults to the template's name.
 //

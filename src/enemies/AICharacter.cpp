@@ -1,0 +1,54 @@
+#include "enemies/AICharacter.h"
+
+#include "gameplay/GamePlayManager.h"
+#include "state/GameConstants.h"
+
+namespace sky {
+
+namespace {
+constexpr float kRemoveDelay = 5;  // seconds the body lies before it is removed
+}
+
+void AICharacter::reflect(Reflector<AICharacter>& r) {
+  r.field("isPublic", &AICharacter::isPublic);
+  r.field("cash", &AICharacter::cash);
+  r.field("gunRange", &AICharacter::gunRange);
+  r.bind("deleteChar", &AICharacter::deleteChar);
+}
+SKY_REGISTER(AICharacter)
+
+bool AICharacter::isMovementLocked() const {
+  return GameConstants::pauseCheck || AIController::isMovementLocked();
+}
+
+void AICharacter::update() {
+  AIController::update();
+  if (!deathCheck && getCurrentHealth() <= 1) handleDeath();
+  GameObject* t = currentTarget();
+  setGunFiring(!isDead() && t && math::distance(t->transform().position(), transform().position()) <= gunRange);
+}
+
+void AICharacter::handleDeath() {
+  World& w = gameObject().world();
+  if (isPublic) {
+    GameConstants::civilianDeadCount += 1;
+    if (GameObject* c = cash.get()) {
+      c->transform().setParent(nullptr);
+      c->setActive(true);
+    }
+    if (auto* gpm = w.findObjectOfType<GamePlayManager>(true)) {
+      gpm->isSet = false;
+      gpm->handleStars();
+    }
+  } else {
+    GameConstants::enemyDeadCount += 1;
+  }
+  invoke("deleteChar", kRemoveDelay);
+  deathCheck = true;
+}
+
+void AICharacter::deleteChar() { gameObject().world().destroy(&gameObject()); }
+
+void AICharacter::setGunFiring(bool on) { (void)on; }
+
+}  // namespace sky

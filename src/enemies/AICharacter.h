@@ -1,0 +1,34 @@
+// The game's rules on the character kit's AI characters (gangsters tagged "Enemy2", people in the
+// city): the first frame its health is 1 or less, a member of the public counts as a dead civilian, drops
+// the cash it carries and re-evaluates the wanted stars, while an enemy counts towards the level's
+// target; either way the body is removed 5 s later ("deleteChar"). While the game is paused (and a
+// moment after), nothing moves the character. A gangster with a gun fires it while the hero is in range.
+#pragma once
+
+#include "platform/kits/character/ai_controller.h"
+
+namespace sky {
+
+class MuzzleFire;
+
+class AICharacter : public AIController {
+  SKY_TYPE(AICharacter, AIController)
+
+  bool isPublic = false;
+  Ref<GameObject> cash;  // a cash pick-up carried by the character, left behind at death
+  Ref<MuzzleFire> gun;   // fires while a hostile character's target is within `gunRange`
+  float gunRange = 12;
+
+  bool deathHandled() const { return deathCheck; }
+  void deleteChar();
+
+  bool isMovementLocked() const override;
+  void update() override;
+
+ private:
+  void handleDeath();
+  void setGunFiring(bool on);
+  bool deathCheck = false;
+};
+
+}  // namespace sky

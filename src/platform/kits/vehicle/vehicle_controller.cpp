@@ -1,0 +1,214 @@
+#include "platform/kits/vehicle/vehicle_controller.h"
+
+#include "platform/input.h"
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sky {
+
+void VehicleController::reflect(Reflector<VehicleController>& r) {
+  r.enumField("type", &VehicleController::carType,
+              {{"Taxi", CarType::Taxi},
+               {"Bus", CarType::Bus},
+               {"Ambulance", CarType::Ambulance},
+               {"GarbageTruck", CarType::GarbageTruck},
+               {"Police", CarType::Police},
+               {"Hover", CarType::Hover},
+               {"none", CarType::none}});
+  r.enumField("drive", &VehicleController::drive,
+              {{"Car", DriveModel::Car}, {"Bike", DriveModel::Bike}, {"Hover", DriveModel::Hover},
+               {"Tracked", DriveModel::Tracked}});
+  r.field("isCycle", &VehicleController::isCycle);
+  r.field("controllable", &VehicleController::controllable);
+  r.field("mass", &VehicleController::mass);
+  r.field("maxEngineForce", &VehicleController::maxEngineForce);
+  r.field("maxBrakeForce", &VehicleController::maxBrakeForce);
+  r.field("handbrakeForce", &VehicleController::handbrakeForce);
+  r.field("topSpeed", &VehicleController::topSpeed);
+  r.field("reverseSpeed", &VehicleController::reverseSpeed);
+  r.field("maxSteerAngle", &VehicleController::maxSteerAngle);
+  r.field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle);
+  r.field("steerEaseSpeed", &VehicleController::steerEaseSpeed);
+  r.field("steerRate", &VehicleController::steerRate);
+  r.field("coastBrake", &VehicleController::coastBrake);
+  r.field("wheelBase", &VehicleController::wheelBase);
+  r.field("track", &VehicleController::track);
+  r.field("wheelRadius", &VehicleController::wheelRadius);
+  r.field("suspensionRest", &VehicleController::suspensionRest);
+  r.field("frontOffset", &VehicleController::frontOffset);
+  r.field("doorHandle", &VehicleController::doorHandle);
+  r.field("seat", &VehicleController::seat);
+  r.field("door", &VehicleController::door);
+  r.field("exitPoint", &VehicleController::exitPoint);
+  r.field("dropOffPoint", &VehicleController::dropOffPoint);
+  r.field("minimapIcon", &VehicleController::minimapIcon);
+  r.field("body", &VehicleController::body);
+  r.field("throttleAxis", &VehicleController::throttleAxis);
+  r.field("steerAxis", &VehicleController::steerAxis);
+  r.field("accelerateButton", &VehicleController::accelerateButton);
+  r.field("brakeButton", &VehicleController::brakeButton);
+  r.field("handbrakeButton", &VehicleController::handbrakeButton);
+  r.bind("stop", &VehicleController::stop);
+}
+SKY_REGISTER(VehicleController)
+
+namespace {
+
+struct Kind {
+  float mass, accel, top;  // kg, m/s^2 at full throttle, m/s
+};
+
+Kind kindOf(VehicleController::CarType t) {
+  using C = VehicleController::CarType;
+  switch (t) {
+    case C::Taxi: return {1400, 4.5f, 30};
+    case C::Bus: return {11000, 2.0f, 20};
+    case C::Ambulance: return {3500, 3.5f, 28};
+    case C::GarbageTruck: return {12000, 1.8f, 18};
+    case C::Police: return {1600, 5.0f, 36};
+    case C::Hover: return {1200, 4.5f, 30};
+    case C::none: break;
+  }
+  return {1300, 4.0f, 30};
+}
+
+Kind kindOf(const VehicleController& v) {
+  if (v.drive == VehicleController::DriveModel::Bike) return v.isCycle ? Kind{90, 2.0f, 9} : Kind{250, 5.0f, 28};
+  return kindOf(v.carType);
+}
+
+constexpr float kBrakeDecel = 8.0f;  // m/s^2 at full brake
+
+}  // namespace
+
+float VehicleController::massFor(CarType t) { return kindOf(t).mass; }
+
+float VehicleController::effectiveMass() const { return mass > 0 ? mass : kindOf(*this).mass; }
+float VehicleController::effectiveEngineForce() const {
+  return maxEngineForce > 0 ? maxEngineForce : effectiveMass() * kindOf(*this).accel;
+}
+float VehicleController::effectiveBrakeForce() const {
+  if (maxBrakeForce > 0) return maxBrakeForce;
+  int n = 4;
+  if (WheeledVehicle* w = wheels()) n = std::max(1, w->wheelCount());
+  return effectiveMass() * kBrakeDecel / static_cast<float>(n);
+}
+float VehicleController::effectiveTopSpeed() const { return topSpeed > 0 ? topSpeed : kindOf(*this).top; }
+
+Rigidbody* VehicleController::rigidbody() const { return gameObject().getComponent<Rigidbody>(); }
+WheeledVehicle* VehicleController::wheels() const { return gameObject().getComponent<WheeledVehicle>(); }
+
+float VehicleController::steerLimit(float v) const {
+  float t = steerEaseSpeed > 0 ? math::clamp(std::abs(v) / steerEaseSpeed, 0.0f, 1.0f) : 1.0f;
+  return maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * t;
+}
+
+float VehicleController::speed() const {
+  if (WheeledVehicle* w = wheels()) return w->forwardSpeed();
+  Rigidbody* rb = rigidbody();
+  return rb ? math::dot(rb->velocity(), transform().forward()) : 0.0f;
+}
+
+void VehicleController::setInput(float throttle, float steer, bool handbrake) {
+  throttle_ = std::isfinite(throttle) ? math::clamp(throttle, -1.0f, 1.0f) : 0.0f;
+  steerIn_ = std::isfinite(steer) ? math::clamp(steer, -1.0f, 1.0f) : 0.0f;
+  handbrake_ = handbrake;
+}
+
+void VehicleController::awake() {
+  Rigidbody* rb = rigidbody();
+  if (!rb) {
+    Log::errorf("the vehicle '{}' has no rigid body; it cannot drive", gameObject().path());
+    return;
+  }
+  rb->mass = effectiveMass();
+  rb->angularDrag = std::max(rb->angularDrag, 0.3f);
+  buildWheels();
+}
+
+void VehicleController::buildWheels() {
+  WheeledVehicle* w = wheels();
+  if (!w) w = gameObject().addComponent<WheeledVehicle>();
+  w->clearWheels();
+  const bool hover = isHover();
+  const float radius = hover ? 0.15f : std::max(wheelRadius, 0.05f);
+  const float rest = hover ? 1.0f : std::max(suspensionRest, 0.05f);
+  // Four springs sag by g / (4 stiffness) under the car's own weight; the wheels are hung that much higher
+  // so that the loaded car stands at its designed height. A hover car's pads hang just under its floor, so
+  // that it floats about a metre up.
+  const float sag = 9.81f / (4.0f * std::max(w->suspensionStiffness, 1.0f));
+  const float y = hover ? 0.3f : radius + rest - std::min(sag, rest * 0.9f);
+  // A bike's wheels stand close together; it is held upright by the controller.
+  const float halfTrack = isBike() ? 0.12f : std::max(track, 0.2f) * 0.5f;
+  const float front = frontOffset + wheelBase * 0.5f, rear = frontOffset - wheelBase * 0.5f;
+  for (float side : {-1.0f, 1.0f}) {
+    WheelSetup f;
+    f.connection = {side * halfTrack, y, front};
+    f.radius = radius;
+    f.restLength = rest;
+    f.steered = true;
+    f.driven = true;
+    w->addWheel(f);
+    WheelSetup b = f;
+    b.connection.z = rear;
+    b.steered = false;
+    b.handbraked = true;
+    w->addWheel(b);
+  }
+  if (hover) {
+    w->suspensionDamping = 9;
+    w->suspensionCompression = 6;
+  }
+}
+
+void VehicleController::readControls() {
+  float thr = Input::getAxis(throttleAxis);
+  if (Input::getButton(accelerateButton)) thr += 1;
+  if (Input::getButton(brakeButton)) thr -= 1;
+  thr += Input::rawAxis("Pad righttrigger") - Input::rawAxis("Pad lefttrigger");
+  setInput(thr, Input::getAxis(steerAxis), Input::getButton(handbrakeButton));
+}
+
+void VehicleController::applyDrive(float dt) {
+  WheeledVehicle* w = wheels();
+  if (!w) return;
+  const float v = speed();
+  const float engine = effectiveEngineForce(), brake = effectiveBrakeForce();
+  float force = 0, brakeNow = brake * coastBrake;
+  if (throttle_ > 0.05f) {
+    if (v < -0.5f) brakeNow = brake * throttle_;
+    else if (v < effectiveTopSpeed()) force = engine * throttle_;
+  } else if (throttle_ < -0.05f) {
+    if (v > 0.5f) brakeNow = brake * -throttle_;
+    else if (v > -reverseSpeed) force = engine * 0.6f * throttle_;
+  }
+  w->setEngineForce(force);
+  w->setBrake(brakeNow);
+  float hb = handbrakeForce > 0 ? handbrakeForce : brake * 1.5f;
+  w->setHandbrake(handbrake_ ? hb : 0.0f);
+  // The wheels turn towards the wanted angle at a limited rate, within the limit for this speed.
+  const float want = steerIn_ * steerLimit(v);
+  const float stepDeg = steerRate * dt;
+  steer_ += math::clamp(want - steer_, -stepDeg, stepDeg);
+  w->setSteering(steer_);
+
+  if (isBike()) {
+    // Keeps the bike upright: a spring and damper on its roll about the forward axis.
+    if (Rigidbody* rb = rigidbody()) {
+      Vec3 fwd = transform().forward(), up = transform().up();
+      float roll = std::asin(math::clamp(math::dot(math::cross(up, Vec3(0, 1, 0)), fwd), -1.0f, 1.0f));
+      float rate = math::dot(rb->angularVelocity(), fwd);
+      float m = effectiveMass();
+      rb->addTorque(fwd * (m * (40.0f * roll - 8.0f * rate)));
+    }
+  }
+}
+
+void VehicleController::fixedUpdate() {
+  if (controllable) readControls();
+  applyDrive(Time::fixedDeltaTime());
+}
+
+}  // namespace sky

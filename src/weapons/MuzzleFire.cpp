@@ -1,0 +1,81 @@
+#include "weapons/MuzzleFire.h"
+
+#include "gameplay/GamePlayManager.h"
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/render_components.h"
+#include "weapons/DamageByTag.h"
+
+namespace sky {
+
+void MuzzleFire::reflect(Reflector<MuzzleFire>& r) {
+  r.field("gpm", &MuzzleFire::gpm);
+  r.field("muzzleFire", &MuzzleFire::muzzleFire);
+  r.field("interval", &MuzzleFire::interval);
+  r.field("shouldShow", &MuzzleFire::shouldShow);
+  reflectDamage(r, "gunDamage", &MuzzleFire::gunDamage);
+  r.field("fireRate", &MuzzleFire::fireRate);
+  r.field("weaponRange", &MuzzleFire::weaponRange);
+  r.field("hitForce", &MuzzleFire::hitForce);
+  r.field("gunEnd", &MuzzleFire::gunEnd);
+  r.field("fpsCam", &MuzzleFire::fpsCam);
+  r.field("gunAudio", &MuzzleFire::gunAudio);
+  r.field("laserLine", &MuzzleFire::laserLine);
+  r.field("sineObj", &MuzzleFire::sineObj);
+  r.field("hitEffect", &MuzzleFire::hitEffect);
+  r.bind("showMuzzleFire", &MuzzleFire::showMuzzleFire);
+  r.bind("hideMuzzleFire", &MuzzleFire::hideMuzzleFire);
+}
+SKY_REGISTER(MuzzleFire)
+
+void MuzzleFire::start() {
+  if (!gpm) gpm = gameObject().world().findObjectOfType<GamePlayManager>(true);
+  if (laserLine) laserLine->setEnabled(false);
+  showMuzzleFire();
+}
+
+void MuzzleFire::showMuzzleFire() {
+  if (shouldShow && Time::time() > nextFire) {
+    nextFire = Time::time() + fireRate;
+    shoot();
+  }
+  invoke("hideMuzzleFire", interval);
+}
+
+void MuzzleFire::hideMuzzleFire() { invoke("showMuzzleFire", interval); }
+
+void MuzzleFire::shoot() {
+  ++shots_;
+  if (gunAudio) gunAudio->play();
+  if (laserLine) {
+    laserLine->setEnabled(true);
+    Ref<LineRenderer> line = laserLine;
+    startRoutine(routineSequence({{kShotDuration, [line] {
+                                     if (line) line->setEnabled(false);
+                                   }}}));
+  }
+  Transform* aim = fpsCam ? &fpsCam->transform() : &transform();
+  GamePlayManager* g = gpm.get();
+  if (g && g->player && g->player->transform().childCount() > 0)
+    aim->lookAt(*g->player->transform().child(0));
+  Vec3 origin = aim->position(), forward = aim->forward();
+  Vec3 end = origin + forward * weaponRange;
+  RaycastHit hit;
+  if (Physics::raycast(origin, forward, hit, weaponRange)) {
+    end = hit.point;
+    if (GameObject* o = hit.gameObject.get()) {
+      if (o->compareTag("Player")) damage_by_tag::hurtKit(*o, kHeroDamage, &gameObject());
+    }
+    if (Rigidbody* body = hit.rigidbody.get()) body->addForce(-hit.normal * hitForce);
+    if (!hitEffect.empty())
+      if (GameObject* fx = Templates::spawn(hitEffect, hit.point, math::identity()))
+        gameObject().world().destroy(fx, kHitEffectLifetime);
+  }
+  if (laserLine) {
+    laserLine->setPositionCount(2);
+    laserLine->setPosition(0, gunEnd ? gunEnd->transform().position() : transform().position());
+    laserLine->setPosition(1, end);
+  }
+}
+
+}  // namespace sky

@@ -1,0 +1,67 @@
+// Small worlds for the car and traffic tests: flat ground, buildings as boxes, cars built in a few lines
+// the way the car templates build them (a body box, the door handle, the seat, the exit point).
+#pragma once
+
+#include "platform/kits/vehicle/vehicle_controller.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+#include <string>
+
+namespace sky::testing {
+
+inline GameObject* groundBox(World& w, float size = 600) {
+  GameObject* g = w.createObject("Ground");
+  g->setTag("Ground");
+  g->transform().setPosition({0, -0.5f, 0});
+  g->addComponent<BoxCollider>()->size = {size, 1, size};
+  return g;
+}
+
+inline GameObject* building(World& w, const Vec3& centre, const Vec3& size, const char* name = "Building") {
+  GameObject* b = w.createObject(name);
+  b->transform().setPosition(centre);
+  b->addComponent<BoxCollider>()->size = size;
+  return b;
+}
+
+// A 4.2 m car standing on the ground at `at`, facing `yaw` degrees.
+inline VehicleController* makeCar(World& w, const Vec3& at, float yaw = 0,
+                                  VehicleController::CarType type = VehicleController::CarType::none,
+                                  const std::string& name = "Car") {
+  w.beginConstruction();
+  GameObject* car = w.createObject(name);
+  car->setTag("Vehicle");
+  car->transform().setPositionAndRotation(at, math::euler(0, yaw, 0));
+  auto* rb = car->addComponent<Rigidbody>();
+  rb->interpolation = RigidbodyInterpolation::Interpolate;
+  auto* box = car->addComponent<BoxCollider>();
+  box->size = {1.8f, 1.0f, 4.2f};
+  box->center = {0, 0.95f, 0};
+  GameObject* handle = w.createObject("Handle", &car->transform());
+  handle->setTag("HandleTrigger");
+  handle->transform().setLocalPosition({-1.1f, 0.9f, 0.3f});
+  auto* trig = handle->addComponent<BoxCollider>();
+  trig->isTrigger = true;
+  trig->size = {0.8f, 1.6f, 1.2f};
+  GameObject* seat = w.createObject("Seat", &car->transform());
+  seat->transform().setLocalPosition({-0.4f, 0.45f, 0.1f});
+  GameObject* exitAt = w.createObject("Exit", &car->transform());
+  exitAt->transform().setLocalPosition({-1.8f, 0, 0.3f});
+  GameObject* front = w.createObject("RayOrigin", &car->transform());
+  front->transform().setLocalPosition({0, 0.7f, 2.25f});
+  auto* v = car->addComponent<VehicleController>();
+  v->carType = type;
+  v->doorHandle = handle;
+  v->seat = seat;
+  v->exitPoint = exitAt;
+  w.endConstruction();
+  return v;
+}
+
+inline float yawOf(const Transform& t) {
+  Vec3 f = t.forward();
+  return std::atan2(f.x, f.z) * math::kRad2Deg;
+}
+
+}  // namespace sky::testing

@@ -1,0 +1,294 @@
+// The helicopter's fly mode, its weapon buttons and the tank's turret, in small worlds with real
+// physics.
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/kits/helicopter/behaviour_manager.h"
+#include "platform/kits/helicopter/helicopter.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "state/GameConstants.h"
+#include "vehicles/FlyBehaviour.h"
+#include "vehicles/TankTurretController.h"
+#include "weapons/HeliWeaponController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace sky {
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+
+class HeliWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setEcho(false);
+    Input::reset();
+    GameConstants::resetToAppStart();
+    GameObject* ground = w.createObject("ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>()->size = {300, 1, 300};
+
+    cam = w.createObject("heliCam");
+    cam->transform().setPosition({0, 3, -8});
+    heli = w.createObject("heli");
+    heli->transform().setPosition({0, 1.01f, 0});  // the capsule's foot just above the ground
+    rb = heli->addComponent<Rigidbody>();
+    rb->mass = 1500;
+    rb->drag = 1;
+    capsule = heli->addComponent<CapsuleCollider>();
+    capsule->radius = 1;
+    capsule->height = 4;
+    capsule->center = {0, 1, 0};
+    auto* zone = heli->addComponent<SphereCollider>();
+    zone->isTrigger = true;
+    zone->radius = 5;
+    manager = heli->addComponent<BehaviourManager>();
+    manager->playerCamera = cam;
+    controller = heli->addComponent<HelicopterPlayerController>();
+    sound = heli->addComponent<AudioSource>();
+    sound->clip = "engine";
+    button = w.createObject("enterHeliBtn");
+    button->setActive(false);
+    fly = heli->addComponent<FlyBehaviour>();
+    fly->heliSound = sound;
+    fly->enterHeliBtn = button;
+    w.step(2, kFrame);
+  }
+  void TearDown() override {
+    w.clear();
+    Input::reset();
+    GameConstants::resetToAppStart();
+  }
+  void seconds(float s) { w.advance(s, kFrame); }
+  float height() const { return heli->transform().position().y; }
+
+  World w;
+  GameObject *cam = nullptr, *heli = nullptr, *button = nullptr;
+  Rigidbody* rb = nullptr;
+  CapsuleCollider* capsule = nullptr;
+  BehaviourManager* manager = nullptr;
+  HelicopterPlayerController* controller = nullptr;
+  AudioSource* sound = nullptr;
+  FlyBehaviour* fly = nullptr;
+};
+
+TEST_F(HeliWorld, TakesOffHalfASecondAfterTheRequestAndLiftsAboutThreeMetresAtThirtyFps) {
+  float h0 = height();
+  fly->flyHeli();
+  seconds(0.4f);
+  EXPECT_FALSE(fly->fly);
+  EXPECT_TRUE(rb->useGravity);
+  seconds(0.2f);
+  EXPECT_TRUE(fly->fly);
+  EXPECT_TRUE(fly->initialFlight);
+  EXPECT_FALSE(rb->useGravity);
+  EXPECT_TRUE(manager->isCurrentBehaviour(fly->behaviourCode));
+  EXPECT_TRUE(sound->isPlaying());
+  EXPECT_TRUE(controller->engineOn);
+  seconds(1.2f);
+  EXPECT_FALSE(fly->initialFlight);
+  EXPECT_NEAR(height() - h0, 3.0f, 0.5f);  // 0.1 m in each of the lift phase's 30 frames
+}
+
+TEST_F(HeliWorld, LandingGivesBackGravityStopsTheSoundAndFallsBackToTheDefault) {
+  float h0 = height();
+  fly->flyHeli();
+  seconds(2);
+  fly->flyHeli();
+  seconds(0.6f);
+  EXPECT_FALSE(fly->fly);
+  EXPECT_TRUE(rb->useGravity);
+  EXPECT_FALSE(sound->isPlaying());
+  EXPECT_FALSE(manager->isCurrentBehaviour(fly->behaviourCode));
+  EXPECT_EQ(capsule->axis, CapsuleAxis::Y);
+  seconds(3);
+  EXPECT_LT(height() - h0, 0.3f);  // fell back onto the ground after the lift phase
+}
+
+TEST_F(HeliWorld, TwoRequestsWithinHalfASecondEndWhereItStarted) {
+  fly->flyHeli();
+  seconds(0.2f);
+  fly->flyHeli();
+  seconds(2.5f);
+  EXPECT_FALSE(fly->fly);
+  EXPECT_TRUE(rb->useGravity);
+  EXPECT_FALSE(manager->isCurrentBehaviour(fly->behaviourCode));
+}
+
+TEST_F(HeliWorld, StickDeflectionLaysTheColliderAlongTheFlightAndSprintDoublesTheForce) {
+  fly->flyHeli();
+  seconds(2);
+  struct Case {
+    float v;
+    bool sprint;
+    CapsuleAxis axis;
+    float speedFactor;  // of the full-stick speed gain
+  } cases[] = {{0, false, CapsuleAxis::Y, 0}, {0.15f, false, CapsuleAxis::Y, 0.15f},
+               {1, false, CapsuleAxis::Z, 1}, {1, true, CapsuleAxis::Z, 2}};
+  float fullGain = 0;
+  for (const Case& c : cases) {
+    rb->setVelocity({0, 0, 0});
+    Input::setAxis(Input::Source::Script, "Vertical", c.v);
+    Input::setButton(Input::Source::Script, "Sprint", c.sprint);
+    w.step(1, kFrame);  // the manager reads the stick
+    Vec3 before = rb->velocity();
+    w.step(1, 0.02f);   // exactly one physics step
+    float gain = math::length(rb->velocity() - before);
+    EXPECT_EQ(capsule->axis, c.axis) << "v " << c.v;
+    if (c.speedFactor == 1 && !c.sprint) fullGain = gain;
+    if (c.speedFactor == 0) {
+      EXPECT_LT(gain, 0.01f);
+    } else if (c.sprint) {
+      EXPECT_NEAR(gain, 2 * fullGain, 0.3f * fullGain);
+    } else if (c.speedFactor < 1) {
+      EXPECT_GT(gain, 0.01f);
+    }
+  }
+  EXPECT_GT(fullGain, 5);  // 4 x 100 m/s2 for one 0.02 s step, less the drag
+}
+
+TEST_F(HeliWorld, EnterButtonFollowsTheHeroInAndOutOfTheVolume) {
+  GameObject* hero = w.createObject("hero");
+  hero->setTag("Player");
+  hero->transform().setPosition({20, 1, 0});
+  hero->addComponent<CapsuleCollider>();
+  hero->addComponent<Rigidbody>()->isKinematic = true;
+  w.step(3, kFrame);
+  EXPECT_FALSE(button->activeSelf());
+  hero->transform().setPosition({2, 1, 0});
+  w.step(3, kFrame);
+  EXPECT_TRUE(button->activeSelf());
+  hero->transform().setPosition({20, 1, 0});
+  w.step(3, kFrame);
+  EXPECT_FALSE(button->activeSelf());
+}
+
+class TankWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setEcho(false);
+    Input::reset();
+    GameConstants::resetToAppStart();
+    Templates::registerTemplate("TankMissile", [](World& w) { return w.createObject("TankMissile"); });
+    tank = w.createObject("tank");
+    tank->transform().setPosition({0, 2, 0});
+    turretCtl = tank->addComponent<TankTurretController>();
+    turretCtl->turret = w.createObject("turret", &tank->transform());
+    turretCtl->gunPipe = w.createObject("gun", &turretCtl->turret->transform());
+    turretCtl->missileObj = TemplateRef{"TankMissile"};
+    turretCtl->missileProgressBar = w.createObject("bar");
+    turretCtl->missileProgressBar->setActive(false);
+    turretCtl->missileLoadingBar = w.createObject("fill")->addComponent<Image>();
+    turretCtl->missileLoadingBar->fillAmount = 0;
+    turretCtl->missileBtn = w.createObject("missileBtn")->addComponent<Button>();
+    w.step(1, kFrame);
+  }
+  void TearDown() override {
+    w.clear();
+    Templates::clearRegistry();
+    Input::reset();
+    GameConstants::resetToAppStart();
+  }
+  size_t missiles() const {
+    size_t n = 0;
+    for (GameObject* o : w.objects())
+      if (o->name() == "TankMissile" && !o->destroyRequested()) ++n;
+    return n;
+  }
+
+  World w;
+  GameObject* tank = nullptr;
+  TankTurretController* turretCtl = nullptr;
+};
+
+TEST_F(TankWorld, OneMissilePerTwoSecondReloadAndNoneDuringIt) {
+  turretCtl->toggleRocket(false);
+  EXPECT_EQ(missiles(), 0u);
+  turretCtl->toggleRocket(true);
+  EXPECT_EQ(missiles(), 1u);
+  EXPECT_TRUE(GameConstants::isRocket);
+  EXPECT_FALSE(turretCtl->missileBtn->interactable);
+  w.advance(1, kFrame);
+  EXPECT_TRUE(turretCtl->missileProgressBar->activeSelf());
+  EXPECT_NEAR(turretCtl->missileLoadingBar->fillAmount, 0.5f, 0.05f);
+  turretCtl->toggleRocket(true);  // still reloading
+  EXPECT_EQ(missiles(), 1u);
+  Time::setTimeScale(0);
+  w.advance(2, kFrame);  // paused: the bar holds
+  EXPECT_NEAR(turretCtl->missileLoadingBar->fillAmount, 0.5f, 0.05f);
+  Time::setTimeScale(1);
+  w.advance(1.1f, kFrame);
+  EXPECT_FALSE(GameConstants::isRocket);
+  EXPECT_TRUE(turretCtl->missileBtn->interactable);
+  EXPECT_FLOAT_EQ(turretCtl->missileLoadingBar->fillAmount, 0);
+  turretCtl->toggleRocket(true);
+  EXPECT_EQ(missiles(), 2u);
+  w.advance(8.5f, kFrame);  // each missile is gone 8 s after its launch
+  EXPECT_EQ(missiles(), 0u);
+}
+
+TEST_F(TankWorld, PowerCoolDownBlocksTheMissileButton) {
+  GameConstants::isRocket = true;  // the fire-from-above power is cooling down
+  turretCtl->toggleRocket(true);
+  EXPECT_EQ(missiles(), 0u);
+  w.advance(3, kFrame);
+  EXPECT_TRUE(GameConstants::isRocket);  // the tank's bar does not end the power's cool-down
+}
+
+TEST(TankTurretTest, ClampAngleKeepsTheGunBetweenTwentyUpAndFiveDown) {
+  struct Case { float in, out; } cases[] = {
+      {0, 0}, {3, 3}, {5, 5}, {30, 5}, {179, 5}, {-10, 350}, {-20, 340}, {-40, 340}, {350, 350}, {200, 340}};
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(TankTurretController::ClampAngle(c.in, -20, 5), c.out) << c.in;
+}
+
+TEST_F(TankWorld, CameraStickTurnsTheTurretAndPitchesTheGunWithinItsLimits) {
+  turretCtl->rotationSpeed = 2;
+  Input::setAxis(Input::Source::Script, "Camera X", 1);
+  w.step(3, kFrame);
+  // 2 x 0.5 per unit of the turret's 2 m height, per frame.
+  EXPECT_NEAR(math::eulerAngles(turretCtl->turret->transform().rotation()).y, 3 * 2.0f, 0.5f);
+  Input::setAxis(Input::Source::Script, "Camera X", 0);
+  Input::setAxis(Input::Source::Script, "Camera Y", 1);  // raise the gun
+  w.step(30, kFrame);
+  EXPECT_NEAR(turretCtl->gunPipe->transform().eulerAngles().x, 340, 0.01f);
+  Input::setAxis(Input::Source::Script, "Camera Y", -1);
+  w.step(60, kFrame);
+  EXPECT_NEAR(turretCtl->gunPipe->transform().eulerAngles().x, 5, 0.01f);
+}
+
+TEST(HeliWeaponTest, HeldGunFiresAtItsRateAndRocketFiresOnce) {
+  Log::setEcho(false);
+  GameConstants::resetToAppStart();
+  World w;
+  GameObject* heli = w.createObject("heli");
+  auto* gun = w.createObject("gun", &heli->transform())->addComponent<Launcher>();
+  gun->fireInterval = 0.1f;
+  gun->infiniteAmmo = true;
+  auto* rocket = w.createObject("rocket", &heli->transform())->addComponent<Launcher>();
+  rocket->fireInterval = 1;
+  auto* wc = heli->addComponent<HeliWeaponController>();
+  w.step(1, 0.02f);
+  wc->shootGun(true);
+  EXPECT_TRUE(GameConstants::isGun);
+  w.advance(1.0f, 0.02f);
+  EXPECT_NEAR(gun->shotsFired(), 10, 1);
+  wc->shootGun(false);
+  int fired = gun->shotsFired();
+  w.advance(1.0f, 0.02f);
+  EXPECT_EQ(gun->shotsFired(), fired);  // released: stops at once
+  wc->shootRocket();
+  EXPECT_EQ(wc->CurrentWeapon, 1);
+  EXPECT_EQ(rocket->shotsFired(), 1);
+  w.advance(0.5f, 0.02f);
+  EXPECT_EQ(wc->CurrentWeapon, 1);  // stays on the rockets until the next gun press
+  wc->Weapons.pop_back();
+  wc->shootRocket();  // no launcher 1: nothing happens
+  EXPECT_EQ(rocket->shotsFired(), 1);
+  GameConstants::resetToAppStart();
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,115 @@
+// Wrecking cars: three light hits or one heavy hit wreck a car exactly once, with its explosion, its fire,
+// its removal and its count; and the traffic kit's despawn with its counts.
+#include "weapon_world.h"
+
+namespace sky::test {
+namespace {
+
+class CarTest : public WeaponWorld {};
+
+TEST_F(CarTest, ThreeLightHitsOrOneHeavyHitWreckACarExactlyOnce) {
+  struct Case {
+    const char* hits;  // L a light hit, H a heavy hit
+    bool wrecked;
+  } cases[] = {{"L", false}, {"LL", false}, {"LLL", true}, {"H", true},      {"LLH", true},
+               {"LLHL", true}, {"HH", true}, {"HLLL", true}, {"LLLLLL", true}, {"LLLH", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hits);
+    w.clear();
+    Log::clear();
+    GameConstants::resetToAppStart();
+    manager();
+    DestructibleVehicle* v = car({0, 0, 0});
+    steps(1);  // the controller's start resets the play's counters
+    GameConstants::civilianDeadCount = 1;  // one more makes the first star
+    for (const char* h = c.hits; *h; ++h) {
+      if (*h == 'L') v->explode();
+      else v->explodeMissile();
+    }
+    EXPECT_EQ(v->wrecked(), c.wrecked);
+    EXPECT_EQ(GameConstants::carDestructionCount, c.wrecked ? 1 : 0);
+    EXPECT_EQ(GameConstants::civilianDeadCount, c.wrecked ? 2 : 1);
+    EXPECT_EQ(logCount("1 star"), c.wrecked ? 1 : 0) << "one star recomputation per wreck";
+    EXPECT_EQ(v->gameObject().transform().find("Fire")->gameObject().activeSelf(), c.wrecked);
+    EXPECT_EQ(w.find("Explosion") != nullptr, c.wrecked);
+  }
+}
+
+TEST_F(CarTest, AWreckIsThrownBurnsAndGoesAfterThreeSeconds) {
+  manager();
+  DestructibleVehicle* v = car({0, 0, 0});
+  Ref<GameObject> ref = &v->gameObject();
+  auto* body = v->gameObject().getComponent<Rigidbody>();
+  steps(1);
+  v->explodeMissile();
+  EXPECT_FALSE(body->isKinematic);
+  steps(3);
+  EXPECT_GT(body->velocity().y, 0) << "the blast lifts it";
+  GameObject* blast = w.find("Explosion");
+  ASSERT_NE(blast, nullptr);
+  EXPECT_TRUE(blast->getComponent<AudioSource>()->isPlaying());
+  EXPECT_GT(w.find("ParkedCar/Fire/Flames")->getComponent<ParticleSystem>()->particleCount(), 0);
+  seconds(2.8f);
+  EXPECT_NE(ref, nullptr);
+  seconds(0.3f);
+  EXPECT_EQ(ref, nullptr);
+  EXPECT_EQ(w.find("Explosion"), nullptr);
+}
+
+TEST_F(CarTest, TheTrafficKitRemovesFarUnseenCarsAndCountsEveryRemoval) {
+  int cars = 0, humans = 0;
+  GameObject* player = make("Player", {0, 0, 0}, "Player");
+  DestructibleVehicle::traffic().player = [player] { return player; };
+  DestructibleVehicle::traffic().carRemoved = [&cars] { ++cars; };
+  DestructibleVehicle::traffic().humanRemoved = [&humans] { ++humans; };
+  GameObject* camObj = make("Camera", {0, 2, 0});
+  camObj->addComponent<Camera>();
+  struct Case {
+    Vec3 at;
+    bool human, vehicle;
+    bool removed;
+  } cases[] = {
+      {{0, 0, 100}, false, true, false},   // near
+      {{0, 0, 300}, false, true, false},   // far but in front of the camera
+      {{0, 0, -300}, false, true, true},   // far and behind it
+      {{0, 0, -300}, true, false, true},   // a pedestrian
+      {{0, 0, -120}, false, true, false},  // behind, but near
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at.z);
+    cars = humans = 0;
+    DestructibleVehicle* v = car(c.at);
+    v->human = c.human;
+    v->vehicle = c.vehicle;
+    Ref<GameObject> ref = &v->gameObject();
+    steps(2);
+    EXPECT_EQ(ref == nullptr, c.removed);
+    EXPECT_EQ(cars, c.removed && c.vehicle ? 1 : 0);
+    EXPECT_EQ(humans, c.removed && c.human ? 1 : 0);
+    if (ref) w.destroy(ref.get());
+    steps(1);
+  }
+}
+
+TEST_F(CarTest, AWreckedTrafficCarLowersTheCarCountOnceWhenItGoes) {
+  int cars = 0;
+  DestructibleVehicle::traffic().carRemoved = [&cars] { ++cars; };
+  DestructibleVehicle* v = car({0, 0, 0});
+  v->vehicle = true;
+  steps(1);
+  v->explode();
+  v->explode();
+  v->explode();
+  seconds(6);
+  EXPECT_EQ(cars, 1);
+}
+
+TEST_F(CarTest, ParkedCarsWithoutTheTrafficKitStay) {
+  DestructibleVehicle* v = car({0, 0, -5000});
+  Ref<GameObject> ref = &v->gameObject();
+  seconds(1);
+  EXPECT_NE(ref, nullptr);
+}
+
+}  // namespace
+}  // namespace sky::test
