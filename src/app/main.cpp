@@ -11,13 +11,53 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <fmt/format.h>
+#include <string>
 #include <exception>
 #include <filesystem>
 
 using sky::app::AppOptions;
 
 namespace {
+
+// A whole number in [lo, hi]: "1e3" or "30.5" get this message rather than a range complaint.
+CLI::Validator wholeNumber(int lo, int hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& s) -> std::string {
+        size_t used = 0;
+        long v = 0;
+        try {
+          v = std::stol(s, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != s.size()) return fmt::format("expected a whole number from {} to {}, got {}", lo, hi, s);
+        if (v < lo || v > hi) return fmt::format("{} is not from {} to {}", s, lo, hi);
+        return {};
+      },
+      fmt::format("INT in [{} - {}]", lo, hi));
+}
+
+// A finite number in [lo, hi]: "nan" and "inf" are refused.
+CLI::Validator finiteNumber(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& s) -> std::string {
+        size_t used = 0;
+        double v = 0;
+        try {
+          v = std::stod(s, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != s.size() || !std::isfinite(v))
+          return fmt::format("expected a number from {} to {}, got {}", lo, hi, s);
+        if (v < lo || v > hi) return fmt::format("{} is not from {} to {}", s, lo, hi);
+        return {};
+      },
+      fmt::format("NUMBER in [{} - {}]", lo, hi));
+}
 
 // Fills `o` from the command line; returns -1 to go on, else the exit code.
 int parseCommandLine(int argc, char** argv, AppOptions& o) {
@@ -35,21 +75,25 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
   cli.add_option("--power", o.power, "GameConstants.activePower: power 1 to 5")->check(CLI::Range(1, 5));
   cli.add_option("--car", o.car, "GameConstants.activeCar: 1 the large car, 2 the small car")->check(CLI::Range(1, 2));
   auto* seed = cli.add_option("--seed", o.seed, "Seed of the random numbers (headless default 1; the window picks one)");
-  cli.add_option("--fps", o.fps, "Frames per second of game time (headless)")->check(CLI::Range(10, 1000))->capture_default_str();
+  auto* fps = cli.add_option("--fps", o.fps, "Frames per second of game time (headless)")
+                  ->check(wholeNumber(10, 1000))
+                  ->capture_default_str();
   auto* seconds = cli.add_option("--seconds", o.seconds, "Unscaled seconds to run (headless default 10; the window runs until closed)")
-                      ->check(CLI::Range(0.0, 86400.0));
+                      ->check(finiteNumber(0.0, 86400.0));
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--data-dir", o.dataDir, "The player's data folder: settings store and analytics log");
   cli.add_option("--data-root", o.dataRoot, "The game's data folder: scenes, templates, configuration")
       ->check(CLI::ExistingDirectory);
   cli.add_option("--script", o.script, "Timed input and actions (JSON, see docs/runner.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", o.dump, "Write the final state to FILE (JSON)");
-  cli.add_option("--screenshot", o.screenshot, "Headless: save a picture of the last frame to FILE (PNG)");
+  cli.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to FILE (PNG)");
   cli.add_option("--consent", o.consent, "Privacy choice before the first scene: starts adverts and analytics")
       ->check(CLI::IsMember({"yes", "no"}));
   cli.add_flag("--offline", o.offline, "The device reports no internet connection");
   cli.add_option("--now", o.now, "Local date and time the device clock starts at (YYYY-MM-DDTHH:MM); it runs on from there")
       ->type_name("YYYY-MM-DDTHH:MM");
+  cli.add_flag("--dev", o.dev, "Window: the developer keys (N completes the level, J fails it, ...)");
+  cli.add_flag("--verbose", o.verbose, "Show every log line on the console, not only warnings and errors");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -65,6 +109,24 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
   }
   o.seedGiven = seed->count() > 0;
   o.secondsGiven = seconds->count() > 0;
+  // Options that the chosen way of running would drop are refused rather than ignored.
+  const char* dropped = nullptr;
+  if (o.checkData) {
+    if (!o.script.empty()) dropped = "--script";
+    else if (!o.dump.empty()) dropped = "--dump";
+    else if (!o.screenshot.empty()) dropped = "--screenshot";
+  } else if (o.headless) {
+    if (o.fullscreen) dropped = "--fullscreen";
+    else if (o.dev) dropped = "--dev";
+  } else {
+    if (!o.script.empty()) dropped = "--script";
+    else if (fps->count() > 0) dropped = "--fps";
+  }
+  if (dropped) {
+    std::fprintf(stderr, "skylash: %s does nothing %s (see --help)\n", dropped,
+                 o.checkData ? "with --check-data" : o.headless ? "with --headless" : "without --headless");
+    return sky::app::kExitBadInput;
+  }
   return -1;
 }
 

@@ -22,13 +22,6 @@ using scenedata::Json;
 
 namespace {
 
-std::string firstLine(const std::string& s) {
-  auto nl = s.find('\n');
-  if (nl == std::string::npos) return s;
-  size_t more = static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
-  return s.substr(0, nl) + fmt::format(" (and {} more)", more);
-}
-
 bool splitTypeMember(const std::string& spec, const TypeInfo*& type, std::string& member) {
   auto dot = spec.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 >= spec.size()) return false;
@@ -170,8 +163,10 @@ bool ScriptPlayer::call(const ScriptStep& s, std::string& error) {
   OpArg arg, converted;
   scenedata::jsonToArg(s.arg, arg);
   if (!convertArg(arg, info->arg, converted)) {
-    error = fmt::format("{}.{} takes {}, got {}", c->type().name, op, argKindName(info->arg),
-                        scenedata::describeJson(s.arg));
+    const bool outOfRange = info->arg == ArgKind::Int && s.arg.is_number();
+    error = fmt::format("{}.{} takes {}, got {}{}", c->type().name, op, argKindName(info->arg),
+                        outOfRange ? s.arg.dump() : scenedata::describeJson(s.arg),
+                        outOfRange ? " (not a whole number in int range)" : "");
     return false;
   }
   if (!c->call(op, arg)) {
@@ -181,8 +176,9 @@ bool ScriptPlayer::call(const ScriptStep& s, std::string& error) {
   return true;
 }
 
-bool ScriptPlayer::set(const ScriptStep& s, std::string& error) {
+bool ScriptPlayer::set(const ScriptStep& s, std::string& key, std::string& error) {
   for (auto& [name, value] : s.assignments.items()) {
+    key = name;
     if (name.rfind("GameConstants.", 0) == 0) {
       bool ok;
       GameConstantValue v = memberValue(value, ok);
@@ -190,20 +186,17 @@ bool ScriptPlayer::set(const ScriptStep& s, std::string& error) {
       if (!ok) why = "expected an integer, bool, text or object path, got " + scenedata::describeJson(value);
       else if (!GameConstants::assignMember(name.substr(14), v, &why) && why.empty()) why = "cannot be assigned";
       if (!why.empty()) {
-        error = fmt::format("{}: {}", name, why);
+        error = why;
         return false;
       }
       continue;
     }
     std::string member;
     Component* c = componentOf(name, member, error);
-    if (!c) {
-      error = fmt::format("{}: {}", name, error);
-      return false;
-    }
+    if (!c) return false;
     const FieldInfo* f = c->type().findField(member);
     if (!f) {
-      error = fmt::format("{}: {} has no field '{}'", name, c->type().name, member);
+      error = fmt::format("{} has no such field", c->type().name);
       return false;
     }
     // Checked like scene data, with paths found in the running scene.
@@ -229,7 +222,7 @@ bool ScriptPlayer::set(const ScriptStep& s, std::string& error) {
     };
     scenedata::checkValue(f->type, value, "", errs, ctx);
     if (!problems.empty()) {
-      error = fmt::format("{}: {}", name, problems.front().reason);
+      error = problems.front().reason;
       return false;
     }
     size_t next = 0;
@@ -247,7 +240,7 @@ bool ScriptPlayer::move(const ScriptStep& s, std::string& error) {
 
 bool ScriptPlayer::apply(const TimelineEvent& e, std::string& error) {
   const ScriptStep& s = *e.step;
-  std::string why;
+  std::string why, setKey;
   bool ok = true;
   switch (s.kind) {
     case ScriptStep::Kind::Press: Input::pressButton(Input::Source::Script, s.target); break;
@@ -255,10 +248,15 @@ bool ScriptPlayer::apply(const TimelineEvent& e, std::string& error) {
     case ScriptStep::Kind::Axis: Input::setAxis(Input::Source::Script, s.target, e.release ? 0.0f : s.value); break;
     case ScriptStep::Kind::Click: ok = click(s, why); break;
     case ScriptStep::Kind::Call: ok = call(s, why); break;
-    case ScriptStep::Kind::Set: ok = set(s, why); break;
+    case ScriptStep::Kind::Set: ok = set(s, setKey, why); break;
     case ScriptStep::Kind::Move: ok = move(s, why); break;
     case ScriptStep::Kind::Dump: ok = writeDump(world_, s.target, why); break;
     case ScriptStep::Kind::Screenshot: ok = render::saveScreenshot(world_, s.target, &why); break;
+  }
+  if (!ok && s.kind == ScriptStep::Kind::Set) {
+    // A set step names no target of its own: the failed assignment's key is its JSON path.
+    error = fmt::format("{}: /steps/{}/set/{}: set at {} s: {}", file_, s.index, setKey, s.at, why);
+    return false;
   }
   if (!ok) {
     error = fmt::format("{}: /steps/{}: {} '{}' at {} s: {}", file_, s.index, stepKindName(s.kind), s.target, s.at, why);
@@ -269,8 +267,15 @@ bool ScriptPlayer::apply(const TimelineEvent& e, std::string& error) {
 
 namespace {
 
-int fail(const std::string& reason) {
-  std::fprintf(stderr, "skylash: %s\n", firstLine(reason).c_str());
+// Every problem on its own line, as the script and data documentation promise.
+int fail(const std::string& reasons) {
+  size_t from = 0;
+  while (from <= reasons.size()) {
+    size_t nl = reasons.find('\n', from);
+    if (nl == std::string::npos) nl = reasons.size();
+    if (nl > from) std::fprintf(stderr, "skylash: %.*s\n", static_cast<int>(nl - from), reasons.data() + from);
+    from = nl + 1;
+  }
   return app::kExitBadInput;
 }
 
@@ -278,6 +283,7 @@ int fail(const std::string& reason) {
 bool checkInputNames(const Script& script, const std::string& file, std::string& error) {
   auto buttons = Input::knownButtons();
   auto axes = Input::knownAxes();
+  error.clear();
   for (auto& s : script.steps) {
     const std::vector<std::string>* known = nullptr;
     if (s.kind == ScriptStep::Kind::Press || s.kind == ScriptStep::Kind::Hold) known = &buttons;
@@ -286,12 +292,11 @@ bool checkInputNames(const Script& script, const std::string& file, std::string&
     if (std::find(known->begin(), known->end(), s.target) == known->end()) {
       std::string list;
       for (auto& n : *known) list += (list.empty() ? "" : ", ") + n;
-      error = fmt::format("{}: /steps/{}/{}: unknown {} '{}' (known: {})", file, s.index, stepKindName(s.kind),
-                          s.kind == ScriptStep::Kind::Axis ? "axis" : "button", s.target, list);
-      return false;
+      error += fmt::format("{}{}: /steps/{}/{}: unknown {} '{}' (known: {})", error.empty() ? "" : "\n", file, s.index,
+                           stepKindName(s.kind), s.kind == ScriptStep::Kind::Axis ? "axis" : "button", s.target, list);
     }
   }
-  return true;
+  return error.empty();
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ class ScriptPlayer {
  private:
   bool click(const ScriptStep& s, std::string& error);
   bool call(const ScriptStep& s, std::string& error);
-  bool set(const ScriptStep& s, std::string& error);
+  // On failure `key` is the assignment that failed.
+  bool set(const ScriptStep& s, std::string& key, std::string& error);
   bool move(const ScriptStep& s, std::string& error);
   // "PATH" or "Type.field" (an object or component reference field of the first behaviour of Type).
   GameObject* objectOf(const std::string& spec, std::string& error) const;

@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include "app/dump.h"
 #include "app/startup.h"
 #include "platform/scene.h"
 #include "render/app_window.h"
@@ -23,7 +24,16 @@ int runWindowedGame(const AppOptions& o) {
   render::WindowOptions w;
   w.fullscreen = o.fullscreen;
   if (o.secondsGiven) w.quitAfterSeconds = o.seconds;
-  return render::runWindowed(world, w) == 0 ? kExitOk : kExitFault;
+  w.screenshot = o.screenshot;
+  const int rc = render::runWindowed(world, w);
+  if (rc == 0 && !o.dump.empty()) {
+    std::string error;
+    if (!runner::writeDump(world, o.dump, error)) {
+      std::fprintf(stderr, "skylash: --dump: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+  }
+  return rc == 0 ? kExitOk : rc == 2 ? kExitBadInput : kExitFault;
 }
 
 }  // namespace sky::app

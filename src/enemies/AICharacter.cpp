@@ -1,7 +1,10 @@
 #include "enemies/AICharacter.h"
 
 #include "gameplay/GamePlayManager.h"
+#include "platform/audio.h"
+#include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "weapons/MuzzleFire.h"
 
 namespace sky {
 
@@ -12,6 +15,9 @@ constexpr float kRemoveDelay = 5;  // seconds the body lies before it is removed
 void AICharacter::reflect(Reflector<AICharacter>& r) {
   r.field("isPublic", &AICharacter::isPublic);
   r.field("cash", &AICharacter::cash);
+  r.field("gun", &AICharacter::gun);
+  r.field("healthBar", &AICharacter::healthBar);
+  r.field("hitSound", &AICharacter::hitSound);
   r.field("gunRange", &AICharacter::gunRange);
   r.bind("deleteChar", &AICharacter::deleteChar);
 }
@@ -21,9 +27,17 @@ bool AICharacter::isMovementLocked() const {
   return GameConstants::pauseCheck || AIController::isMovementLocked();
 }
 
+void AICharacter::takeDamage(const sky::Damage& damage) {
+  float before = getCurrentHealth();
+  AIController::takeDamage(damage);
+  if (getCurrentHealth() < before)
+    if (AudioSource* s = hitSound.get()) s->play();
+}
+
 void AICharacter::update() {
   AIController::update();
   if (!deathCheck && getCurrentHealth() <= 1) handleDeath();
+  if (Slider* bar = healthBar.get()) bar->setValue(getCurrentHealth());
   GameObject* t = currentTarget();
   setGunFiring(!isDead() && t && math::distance(t->transform().position(), transform().position()) <= gunRange);
 }
@@ -49,6 +63,8 @@ void AICharacter::handleDeath() {
 
 void AICharacter::deleteChar() { gameObject().world().destroy(&gameObject()); }
 
-void AICharacter::setGunFiring(bool on) { (void)on; }
+void AICharacter::setGunFiring(bool on) {
+  if (MuzzleFire* g = gun.get()) g->shouldShow = on;
+}
 
 }  // namespace sky

@@ -9,7 +9,9 @@
 
 namespace sky {
 
+class AudioSource;
 class MuzzleFire;
+class Slider;
 
 class AICharacter : public AIController {
   SKY_TYPE(AICharacter, AIController)
@@ -18,11 +20,14 @@ class AICharacter : public AIController {
   Ref<GameObject> cash;  // a cash pick-up carried by the character, left behind at death
   Ref<MuzzleFire> gun;   // fires while a hostile character's target is within `gunRange`
   float gunRange = 12;
+  Ref<Slider> healthBar;  // follows the kit's health
+  Ref<AudioSource> hitSound;
 
   bool deathHandled() const { return deathCheck; }
   void deleteChar();
 
   bool isMovementLocked() const override;
+  void takeDamage(const sky::Damage& damage) override;
   void update() override;
 
  private:

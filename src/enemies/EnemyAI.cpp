@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "weapons/MuzzleFire.h"
 
 namespace sky {
 
@@ -20,11 +21,13 @@ constexpr int kFireDamage = 10;
 void EnemyAI::reflect(Reflector<EnemyAI>& r) {
   r.field("gpm", &EnemyAI::gpm);
   r.field("currentHealth", &EnemyAI::currentHealth);
+  r.field("muzzleFire", &EnemyAI::muzzleFire);
   r.field("distance", &EnemyAI::distance);
   r.field("stopDistance", &EnemyAI::stopDistance);
   r.field("playerDetected", &EnemyAI::playerDetected);
   r.field("isDead", &EnemyAI::isDead);
   r.field("deathSound", &EnemyAI::deathSound);
+  r.field("hitSound", &EnemyAI::hitSound);
   r.field("anim", &EnemyAI::anim);
   r.field("rightIK", &EnemyAI::rightIK);
   r.field("leftIK", &EnemyAI::leftIK);
@@ -57,7 +60,9 @@ void EnemyAI::update() {
   setFiring(close);
 }
 
-void EnemyAI::setFiring(bool on) { (void)on; }
+void EnemyAI::setFiring(bool on) {
+  if (MuzzleFire* gun = muzzleFire.get()) gun->shouldShow = on;
+}
 
 void EnemyAI::onAnimatorIK(int) {
   Animator* a = anim.get();
@@ -77,6 +82,7 @@ void EnemyAI::Damage(int damageAmount) {
   changeAnimatorBool("playerDetected", true);
   invoke("impact", kImpactTime);
   changeAnimatorBool("isImpact", true);
+  if (AudioSource* s = hitSound.get()) s->play();
   currentHealth -= damageAmount;
   if (Slider* bar = healthBar.get()) bar->setValue(bar->value - static_cast<float>(damageAmount));
   if (currentHealth <= 0 && !isDead) {

@@ -29,6 +29,7 @@ class EnemyAI : public Behaviour {
   bool playerDetected = false;
   bool isDead = false;
   Ref<AudioSource> deathSound;
+  Ref<AudioSource> hitSound;  // played on every hit
   Ref<Animator> anim;
   Ref<GameObject> rightIK, leftIK;
   Ref<Slider> healthBar;

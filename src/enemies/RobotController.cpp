@@ -34,6 +34,7 @@ void RobotController::reflect(Reflector<RobotController>& r) {
   r.field("isDead", &RobotController::isDead);
   r.field("deathSound", &RobotController::deathSound);
   r.field("walkSOund", &RobotController::walkSOund);
+  r.field("hitSound", &RobotController::hitSound);
   r.field("anim", &RobotController::anim);
   r.field("healthBar", &RobotController::healthBar);
   r.field("fireRate", &RobotController::fireRate);
@@ -147,6 +148,9 @@ void RobotController::Damage(int damageAmount) {
   playerDetected = true;
   currentHealth -= damageAmount;
   changeAnimatorBool("playerDetected", true);
+  // The flinch lasts as long as the guard.
+  changeAnimatorBool("isAttacked", true);
+  if (AudioSource* s = hitSound.get()) s->play();
   if (Slider* bar = healthBar.get()) bar->setValue(bar->value - static_cast<float>(damageAmount));
   if (currentHealth <= 0 && !isDead) {
     die();
@@ -154,7 +158,10 @@ void RobotController::Damage(int damageAmount) {
   }
 }
 
-void RobotController::resetDamage() { damageCheck = false; }
+void RobotController::resetDamage() {
+  damageCheck = false;
+  changeAnimatorBool("isAttacked", false);
+}
 
 void RobotController::die() {
   isDead = true;

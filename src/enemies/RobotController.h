@@ -34,6 +34,7 @@ class RobotController : public Behaviour {
   bool isDead = false;
   Ref<AudioSource> deathSound;
   Ref<AudioSource> walkSOund;
+  Ref<AudioSource> hitSound;  // played on each accepted hit
   Ref<Animator> anim;
   Ref<Slider> healthBar;
   float fireRate = 0.5f;

@@ -134,7 +134,8 @@ void GamePlayManager::start() {
   GameConstants::starCount = 0;
   GameConstants::isStafing = true;
 
-  if (GameConstants::activeLevel == 12) setActive(nextBtn, false);  // the last level with a next one
+  // The last story level has no next one to offer.
+  if (GameConstants::activeLevel == LevelManager::kLevelCount) setActive(nextBtn, false);
   loadPowerSystem();
   AdHandler::hideBanner();
   loadRewardedVideo();
@@ -259,7 +260,9 @@ void GamePlayManager::completeContinue() {
   }
   setActive(levelCompletePanel, false);
   AdHandler::hideBanner();
-  showResultAdverts();
+  // Play goes on: the result panel's adverts leave with it.
+  setActive(nativeAd, false);
+  setActive(iconAd, false);
 }
 
 void GamePlayManager::restartGame() {

@@ -3,12 +3,15 @@
 #include "gameplay/GamePlayManager.h"
 
 #include "gameplay/AutoMoveAndRotate.h"
+#include "gameplay/LevelManager.h"
 #include "platform/ads.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "services/AdHandler.h"
 #include "services/Analytics.h"
 #include "state/GameConstants.h"
+
+#include <algorithm>
 
 namespace sky {
 
@@ -58,7 +61,7 @@ void GamePlayManager::LevelComplete() {
     setActive(LCRestartBtn, false);
     setActive(arrow, false);
     setText(completionRewardTxt, "Reward Given: 300 Coins!");
-    SettingsStore::setInt(GameConstants::currency, SettingsStore::getInt(GameConstants::currency, 0) + 300);
+    SettingsStore::addInt(GameConstants::currency, 300);
     SettingsStore::save();
     resetComplete();
   } else {
@@ -81,7 +84,7 @@ void GamePlayManager::giveReward() {
   const int coins = levelReward(GameConstants::activeLevel);
   if (coins <= 0) return;
   setText(completionRewardTxt, "Reward Given: " + std::to_string(coins) + " Coins!");
-  SettingsStore::setInt(GameConstants::currency, SettingsStore::getInt(GameConstants::currency, 0) + coins);
+  SettingsStore::addInt(GameConstants::currency, coins);
   SettingsStore::save();
 }
 
@@ -93,7 +96,9 @@ void GamePlayManager::nextLevel() {
   }
   GameConstants::activeLevel += 1;
   Log::info("temp: " + std::to_string(GameConstants::activeLevel));
-  SettingsStore::setInt(GameConstants::unlockedLevels, GameConstants::activeLevel);
+  // Past the last level there is nothing more to unlock; the advanced activeLevel still lets a retry
+  // step back to the level just played.
+  SettingsStore::setInt(GameConstants::unlockedLevels, std::min(GameConstants::activeLevel, LevelManager::kLevelCount));
   SettingsStore::save();
 }
 

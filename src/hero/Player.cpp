@@ -41,11 +41,10 @@ void Player::hookDeath() {
 void Player::onTriggerStay(Collider& other) {
   if (oneTimeCheck || !Input::getButtonDownFixed("A") || !other.gameObject().compareTag("Enemy")) return;
   if (GameConstants::activePower == 3) {
-    if (GamePlayManager* g = gpm.get())
-      if (g->fireFromAboveBtn)
-        if (auto* b = g->fireFromAboveBtn->getComponent<Button>()) b->interactable = false;
+    setFireFromAboveInteractable(false);
     GameConstants::isRocket = true;
     radialBarCheck = false;
+    rocketHeld_ = true;
   }
   if (!superPower.empty())
     Templates::spawn(superPower, other.transform().position(), other.transform().rotation());
@@ -68,6 +67,19 @@ void Player::togglePower(bool val) {
 void Player::hidePower() {
   togglePower(false);
   oneTimeCheck = false;
+  // The fire-from-above cool-down taken by power 3 ends with the power's effect; otherwise nothing
+  // would ever make the button usable again.
+  if (rocketHeld_) {
+    rocketHeld_ = false;
+    setFireFromAboveInteractable(true);
+    restoreRocket();
+  }
+}
+
+void Player::setFireFromAboveInteractable(bool on) {
+  if (GamePlayManager* g = gpm.get())
+    if (g->fireFromAboveBtn)
+      if (auto* b = g->fireFromAboveBtn->getComponent<Button>()) b->interactable = on;
 }
 
 void Player::restoreRocket() { GameConstants::isRocket = false; }

@@ -34,10 +34,12 @@ class Player : public Behaviour {
  private:
   Animator* heroAnimator() const;
   void hookDeath();
+  void setFireFromAboveInteractable(bool on);
 
   bool oneTimeCheck = false;
   bool radialBarCheck = false;
   float speedFactor = 0.1f;
+  bool rocketHeld_ = false;  // this power took the fire-from-above cool-down and gives it back
 };
 
 }  // namespace sky

@@ -46,8 +46,12 @@ class SettingsDatabase {
   int32_t getInt(std::string_view key, int32_t def = 0) const;
   // The text under `key`, or `def` when the key is absent or holds an integer.
   std::string getString(std::string_view key, std::string_view def = {}) const;
+  // Writing a value of the other kind over a key replaces it, with a warning in the log.
   void setInt(std::string_view key, int32_t value);
   void setString(std::string_view key, std::string_view value);
+  // Adds `delta` to the integer under `key` (absent: `def`), saturating at the 32-bit limits, and
+  // returns the new value. Coins and counters use it so that a large reward never wraps negative.
+  int32_t addInt(std::string_view key, int64_t delta, int32_t def = 0);
   bool hasKey(std::string_view key) const;
   void deleteKey(std::string_view key);
   void deleteAll();
@@ -73,6 +77,7 @@ class SettingsDatabase {
   void closeFile();
   bool moveAside(const std::string& reason);
   bool writePending(std::string& error);
+  void reportWrongKind(std::string_view key, const SettingValue& held, const char* wanted) const;
 
   std::string file_;
   std::string movedAside_;
@@ -81,6 +86,8 @@ class SettingsDatabase {
   // Keys written since the last save; an empty optional marks a deletion.
   std::map<std::string, std::optional<SettingValue>, std::less<>> pending_;
   bool clearAll_ = false;  // deleteAll() since the last save
+  // Keys already reported as holding a value of the wrong kind (each is reported once).
+  mutable std::map<std::string, bool, std::less<>> wrongKindReported_;
   bool warnedMemoryOnly_ = false;
 };
 
@@ -95,6 +102,9 @@ class SettingsStore {
   }
   static void setInt(std::string_view key, int32_t value) { instance().setInt(key, value); }
   static void setString(std::string_view key, std::string_view value) { instance().setString(key, value); }
+  static int32_t addInt(std::string_view key, int64_t delta, int32_t def = 0) {
+    return instance().addInt(key, delta, def);
+  }
   static bool hasKey(std::string_view key) { return instance().hasKey(key); }
   static void deleteKey(std::string_view key) { instance().deleteKey(key); }
   static void deleteAll() { instance().deleteAll(); }

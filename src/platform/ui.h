@@ -24,7 +24,8 @@
 // or change a focused slider with left and right; "Submit" (Enter, controller A) clicks the focused
 // button; "Back" (Escape, controller B) clicks the reachable button marked `cancel`. The first of these
 // inputs only shows the focus (on the control marked `focusFirst`, else the top-left one); a touch or
-// click hides it again. A button clicked by its own `key` in a frame takes Enter from the focus.
+// click hides it again. While the focus is hidden a button with Enter as its own `key` takes Enter; while
+// it is shown, the focused control does.
 #pragma once
 
 #include "platform/math.h"

@@ -10,6 +10,7 @@
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
+#include "render/screenshot.h"
 #include "render/ui_renderer.h"
 #include "render/window_state.h"
 
@@ -239,6 +240,14 @@ int runWindowed(World& world, const WindowOptions& options) {
       }
     }
   }
+  int result = 0;
+  if (!options.screenshot.empty()) {
+    std::string why;
+    if (!saveScreenshot(world, options.screenshot, &why)) {
+      std::fprintf(stderr, "skylash: --screenshot: %s\n", why.c_str());
+      result = 2;
+    }
+  }
   world.applicationQuit();
   SceneManager::setLoadListener(nullptr);
   g_running = false;
@@ -251,7 +260,7 @@ int runWindowed(World& world, const WindowOptions& options) {
   closeGLWindow(win);
   // SDL itself stays up until the process ends: shutting it down unloads the GL, sound and device
   // libraries, which only strands their own allocations, and a later screenshot can reuse it.
-  return 0;
+  return result;
 }
 
 }  // namespace sky::render

@@ -214,6 +214,21 @@ TEST_F(RunnerTest, ExitCodesAndOneLineReasons) {
        R"({"steps": [{"at": 0, "call": "FixtureCounter.Add", "arg": "many"}]})", 2, "FixtureCounter.Add takes"},
       {"unknown shared member", {"--scene", "RunnerFixture"},
        R"({"steps": [{"at": 0, "set": {"GameConstants.nope": 1}}]})", 2, "GameConstants.nope"},
+      {"seconds that are not a number", {"--seconds", "nan"}, nullptr, 2, "--seconds: expected a number from 0 to 86400, got nan"},
+      {"infinite seconds", {"--seconds", "inf"}, nullptr, 2, "--seconds: expected a number"},
+      {"frame rate written as a float", {"--fps", "1e3"}, nullptr, 2, "--fps: expected a whole number from 10 to 1000, got 1e3"},
+      {"an option the runner would drop", {"--fullscreen"}, nullptr, 2, "--fullscreen does nothing with --headless"},
+      {"a float argument too large for an int", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "call": "FixtureCounter.Add", "arg": 1e30}]})", 2,
+       "script.json: /steps/0: call 'FixtureCounter.Add' at 0 s: FixtureCounter.Add takes int, got 1e+30 (not a whole number in int range)"},
+      {"an integer argument too large for an int", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "call": "FixtureCounter.Add", "arg": 3000000000}]})", 2, "script.json: /steps/0/arg: expected"},
+      {"set of a field that does not exist", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "set": {"FixtureCounter.nope": 1}}]})", 2,
+       "script.json: /steps/0/set/FixtureCounter.nope: set at 0 s: FixtureCounter has no such field"},
+      {"set of a field with a wrong value", {"--scene", "RunnerFixture"},
+       R"({"steps": [{"at": 0, "set": {"FixtureCounter.count": "x"}}]})", 2,
+       "script.json: /steps/0/set/FixtureCounter.count: set at 0 s: expected an integer"},
       {"screenshot that cannot be written", {"--scene", "RunnerFixture"},
        R"({"steps": [{"at": 0, "screenshot": "no-such-folder/shot.png"}]})", 2, "/steps/0: screenshot 'no-such-folder/shot.png'"},
   };
@@ -265,6 +280,61 @@ TEST_F(RunnerTest, WindowedGameStartsAndEndsAfterItsSeconds) {
                           kGraphicsEnv);
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.err.find("skylash: scene 'Nope' cannot be loaded"), std::string::npos) << bad.err;
+}
+
+TEST_F(RunnerTest, EveryScriptProblemIsPrinted) {
+  write("script.json", R"({"steps": [{"at": "x", "press": "grab"}, {"at": -1, "click": 3}, {"at": 1},
+                                     {"at": 2, "call": "FixtureCounter.Add", "arg": [1]}]})");
+  ProcessResult r = run(headless({"--scene", "RunnerFixture", "--script", "script.json"}));
+  EXPECT_EQ(r.code, 2);
+  for (const char* problem : {"script.json: /steps/0/at: expected a number of seconds",
+                              "script.json: /steps/1/at: expected a number of seconds from 0 up, got -1",
+                              "script.json: /steps/1/click: expected a non-empty string",
+                              "script.json: /steps/2: a step needs an action",
+                              "script.json: /steps/3/arg: expected a bool, integer, number or string"})
+    EXPECT_NE(r.err.find(std::string("skylash: ") + problem + ""), std::string::npos) << problem << "\n" << r.err;
+  EXPECT_EQ(r.err.find("more)"), std::string::npos) << r.err;
+  // Unknown control names are all listed too.
+  write("names.json", R"({"steps": [{"at": 0, "press": "Fire 1"}, {"at": 0, "axis": "Sideways", "value": 1}]})");
+  ProcessResult names = run(headless({"--scene", "RunnerFixture", "--script", "names.json"}));
+  EXPECT_EQ(names.code, 2);
+  EXPECT_NE(names.err.find("/steps/0/press: unknown button 'Fire 1'"), std::string::npos) << names.err;
+  EXPECT_NE(names.err.find("/steps/1/axis: unknown axis 'Sideways'"), std::string::npos) << names.err;
+}
+
+TEST_F(RunnerTest, OutOfRangeNumbersInDataAreErrorsWithTheirPath) {
+  fs::create_directories(dir_ / "bad" / "scenes");
+  write("bad/scenes/Huge.json", R"({"objects": [
+    {"name": "Counter", "components": [{"type": "FixtureCounter"}]},
+    {"name": "Btn", "components": [{"type": "Button", "fields": {"onClick": [
+      {"target": "Counter", "op": "Add", "arg": 1e30}, {"target": "Counter", "op": "Add", "arg": 4294967296},
+      {"target": "Counter", "op": "Add", "arg": -2147483648.0}]}}]}]})");
+  ProcessResult r = run({"--check-data", (dir_ / "bad").string()});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("Huge.json: /objects/1/components/0/fields/onClick/0/arg: FixtureCounter.Add takes an int; 1e+30 is out of range"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Huge.json: /objects/1/components/0/fields/onClick/1/arg:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("onClick/2"), std::string::npos) << "the int limit itself is fine\n" << r.out;
+  EXPECT_NE(r.out.find("2 problem(s)"), std::string::npos) << r.out;
+}
+
+TEST_F(RunnerTest, WindowedScreenshotAndDumpAreWrittenWhenTheWindowCloses) {
+  ProcessResult r = run({"--data-root", kData + "/app", "--data-dir", (dir_ / "home").string(), "--scene",
+                         "RunnerFixture", "--seconds", "0.5", "--screenshot", "win.png", "--dump", "win.json"},
+                        kGraphicsEnv);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(isPng(dir_ / "win.png"));
+  EXPECT_EQ(readJson("win.json").at("scene"), "RunnerFixture");
+  // What the window cannot do is refused, not dropped.
+  for (const char* opt : {"--fps", "--script"}) {
+    write("s.json", R"({"steps": []})");
+    std::vector<std::string> args = {"--data-root", kData + "/app", "--scene", "RunnerFixture", opt,
+                                     std::string(opt) == "--fps" ? "60" : "s.json"};
+    ProcessResult bad = run(args, kGraphicsEnv);
+    EXPECT_EQ(bad.code, 2) << opt;
+    EXPECT_NE(bad.err.find(std::string("skylash: ") + opt + " does nothing without --headless"), std::string::npos) << bad.err;
+  }
 }
 
 TEST_F(RunnerTest, FailedStepStillWritesTheDump) {

@@ -32,9 +32,13 @@ TEST_F(GamePlayTest, SceneStartResetsThePlayAndReportsTheLevel) {
   EXPECT_TRUE(gpm().nextBtn->activeSelf());
 }
 
-TEST_F(GamePlayTest, Level12HasNoNextButton) {
-  play(2, 12);
-  EXPECT_FALSE(gpm().nextBtn->activeSelf());
+TEST_F(GamePlayTest, OnlyTheLastLevelHasNoNextButton) {
+  for (int level : {12, 13}) {
+    play(2, level);
+    EXPECT_EQ(gpm().nextBtn->activeSelf(), level != 13) << "level " << level;
+    gpm().LevelComplete();
+    EXPECT_EQ(shown("Canvas/LevelCompletePanel/NextBtn"), level != 13) << "level " << level;
+  }
 }
 
 TEST_F(GamePlayTest, Level1CompletesOneSecondAfterTheTargetIsMet) {
@@ -86,7 +90,7 @@ TEST_F(GamePlayTest, RescueLevelsNeverCompleteFromTheEnemyCount) {
 TEST_F(GamePlayTest, RewardsAndUnlocksByLevel) {
   struct Case {
     int level, storedUnlock, coins, unlockAfter;
-  } cases[] = {{12, 12, 2400, 13}, {12, 5, 2400, 13}, {3, 8, 600, 8}, {13, 13, 0, 14}, {7, 0, 1400, 8}};
+  } cases[] = {{12, 12, 2400, 13}, {12, 5, 2400, 13}, {3, 8, 600, 8}, {13, 13, 0, 13}, {13, 12, 0, 13}, {7, 0, 1400, 8}};
   for (const Case& c : cases) {
     SettingsStore::deleteAll();
     SettingsStore::setInt(GameConstants::unlockedLevels, c.storedUnlock);
@@ -96,6 +100,22 @@ TEST_F(GamePlayTest, RewardsAndUnlocksByLevel) {
     EXPECT_EQ(coins(), c.coins) << "level " << c.level;
     EXPECT_EQ(SettingsStore::getInt(GameConstants::unlockedLevels, 0), c.unlockAfter) << "level " << c.level;
     EXPECT_EQ(GameConstants::activeLevel, c.level + 1);
+  }
+}
+
+TEST_F(GamePlayTest, CoinsStopAtTheIntegerLimit) {
+  struct Case {
+    int mode, level, before, after;
+  } cases[] = {{2, 12, 2147483000, 2147483647}, {1, 0, 2147483647, 2147483647}, {2, 1, -5, 195}};
+  for (const Case& c : cases) {
+    SettingsStore::deleteAll();
+    SettingsStore::setInt(GameConstants::currency, c.before);
+    SettingsStore::save();
+    play(c.mode, c.level);
+    gpm().LevelComplete();
+    EXPECT_EQ(coins(), c.after) << "from " << c.before;
+    SettingsStore::open(dir_.string());  // what was saved
+    EXPECT_EQ(coins(), c.after) << "saved, from " << c.before;
   }
 }
 
@@ -192,9 +212,15 @@ TEST_F(GamePlayTest, FreeModeCompletionsPay300AndPlayGoesOn) {
     EXPECT_EQ(GameConstants::activeLevel, 0);
     EXPECT_FALSE(GameConstants::isMissionStarted);
     EXPECT_FALSE(gpm().adCheck);
+    EXPECT_TRUE(shown("Canvas/NativeAd"));  // the result panel's adverts (online)
+    EXPECT_TRUE(shown("Canvas/IconAd"));
     gpm().completeContinue();
     EXPECT_FALSE(shown("Canvas/LevelCompletePanel"));
     EXPECT_EQ(world.sceneName(), "GamePlay");
+    // Play resumes without the adverts over it, for good.
+    world.advance(2);
+    EXPECT_FALSE(shown("Canvas/NativeAd")) << mission;
+    EXPECT_FALSE(shown("Canvas/IconAd")) << mission;
   }
   EXPECT_EQ(coins(), 600);
   EXPECT_EQ(designEvents().back(), "LevelComplete:FreeMode:-1");

@@ -97,16 +97,26 @@ TEST_F(PowerTriggerWorld, NoEnemyInReachOrAnotherTagDoesNothing) {
   EXPECT_FALSE(player->powerRunning());
 }
 
-TEST_F(PowerTriggerWorld, FireFromAboveGreysItsButtonUntilRestored) {
+TEST_F(PowerTriggerWorld, FireFromAboveIsGreyWhileThePowerRunsAndComesBackWhenItEnds) {
   GameConstants::activePower = 3;
   enemy("enemy", {1, 0, 1});
   steps(2);
   pressA();
   EXPECT_FALSE(fireBtn->getComponent<Button>()->interactable);
   EXPECT_TRUE(GameConstants::isRocket);
-  seconds(2);
-  EXPECT_FALSE(fireBtn->getComponent<Button>()->interactable);  // another Part enables it again
-  EXPECT_TRUE(GameConstants::isRocket);
+  seconds(0.5f);
+  EXPECT_FALSE(fireBtn->getComponent<Button>()->interactable);
+  seconds(0.3f);  // the power's 0.7 s are over
+  EXPECT_FALSE(player->powerRunning());
+  EXPECT_TRUE(fireBtn->getComponent<Button>()->interactable);
+  EXPECT_FALSE(GameConstants::isRocket);
+  // A second use greys it again and gives it back again.
+  pressA();
+  EXPECT_FALSE(fireBtn->getComponent<Button>()->interactable);
+  seconds(0.8f);
+  EXPECT_TRUE(fireBtn->getComponent<Button>()->interactable);
+  // restoreRocket alone still clears the flag.
+  GameConstants::isRocket = true;
   player->restoreRocket();
   EXPECT_FALSE(GameConstants::isRocket);
 }

@@ -34,7 +34,9 @@ bool convertArg(const OpArg& arg, ArgKind kind, OpArg& out) {
       if (std::holds_alternative<std::monostate>(arg)) out = 0;
       else if (auto* i = std::get_if<int>(&arg)) out = *i;
       else if (auto* f = std::get_if<float>(&arg)) {
-        if (std::floor(*f) != *f) return false;
+        // A whole number in int range only: 1e30 or inf has no int to become.
+        if (!std::isfinite(*f) || std::floor(*f) != *f) return false;
+        if (*f < -2147483648.0f || *f >= 2147483648.0f) return false;
         out = static_cast<int>(*f);
       } else if (auto* b = std::get_if<bool>(&arg)) out = *b ? 1 : 0;
       else return false;

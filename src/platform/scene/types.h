@@ -35,7 +35,7 @@ using OpArg = std::variant<std::monostate, bool, int, float, std::string>;
 enum class ArgKind { None, Bool, Int, Float, String };
 const char* argKindName(ArgKind k);
 // Converts `arg` to what an operation taking `kind` expects (int <-> float, none -> default value).
-// Returns false when it cannot (a string for an int, say).
+// Returns false when it cannot (a string for an int, say, or a number outside the int range).
 bool convertArg(const OpArg& arg, ArgKind kind, OpArg& out);
 
 struct OpInfo {

@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -218,28 +220,55 @@ bool SettingsDatabase::moveAside(const std::string& reason) {
   return true;
 }
 
+namespace {
+const char* kindName(const SettingValue& v) { return std::holds_alternative<int32_t>(v) ? "an integer" : "a text"; }
+}  // namespace
+
+void SettingsDatabase::reportWrongKind(std::string_view key, const SettingValue& held, const char* wanted) const {
+  auto [it, first] = wrongKindReported_.emplace(std::string(key), true);
+  if (!first) return;
+  Log::warningf("Settings store: '{}' holds {} where {} is kept; the default is used until it is written again",
+                key, kindName(held), wanted);
+}
+
 int32_t SettingsDatabase::getInt(std::string_view key, int32_t def) const {
   auto it = values_.find(key);
   if (it == values_.end()) return def;
   if (auto* n = std::get_if<int32_t>(&it->second)) return *n;
+  reportWrongKind(key, it->second, "an integer");
   return def;
 }
 
 std::string SettingsDatabase::getString(std::string_view key, std::string_view def) const {
   auto it = values_.find(key);
-  if (it != values_.end())
-    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  if (it == values_.end()) return std::string(def);
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  reportWrongKind(key, it->second, "a text");
   return std::string(def);
 }
 
 void SettingsDatabase::setInt(std::string_view key, int32_t value) {
+  if (auto it = values_.find(key); it != values_.end() && !std::holds_alternative<int32_t>(it->second))
+    Log::warningf("Settings store: '{}' held a text; replacing it with the integer {}", key, value);
+  wrongKindReported_.erase(std::string(key));
   values_.insert_or_assign(std::string(key), value);
   pending_.insert_or_assign(std::string(key), SettingValue(value));
 }
 
 void SettingsDatabase::setString(std::string_view key, std::string_view value) {
+  if (auto it = values_.find(key); it != values_.end() && !std::holds_alternative<std::string>(it->second))
+    Log::warningf("Settings store: '{}' held an integer; replacing it with a text", key);
+  wrongKindReported_.erase(std::string(key));
   values_.insert_or_assign(std::string(key), std::string(value));
   pending_.insert_or_assign(std::string(key), SettingValue(std::string(value)));
+}
+
+int32_t SettingsDatabase::addInt(std::string_view key, int64_t delta, int32_t def) {
+  const int64_t sum = static_cast<int64_t>(getInt(key, def)) + delta;
+  const int32_t clamped = static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  setInt(key, clamped);
+  return clamped;
 }
 
 bool SettingsDatabase::hasKey(std::string_view key) const {

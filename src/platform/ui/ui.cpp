@@ -450,9 +450,18 @@ void feed() {
     }
   }
   reg.keyClickedThisFrame = false;
+  // While the focus is shown, Enter (and the other keys of "Submit") press the focused control, not the
+  // buttons that have Enter as their own key.
+  const bool focusTakesSubmit = reg.focusShown && reg.focus && reg.focus->activeInHierarchy();
+  auto submitKey = [](const std::string& k) {
+    for (const Input::Binding& bind : Input::bindings())
+      if (bind.key == k && bind.button == "Submit") return true;
+    return false;
+  };
   for (Button* b : std::vector<Button*>(reg.buttons)) {
     if (!shown(*b)) continue;
-    bool hit = (!b->key.empty() && Input::getKeyDown(b->key)) || (!b->padButton.empty() && Input::getKeyDown(b->padButton));
+    bool hit = (!b->key.empty() && Input::getKeyDown(b->key) && !(focusTakesSubmit && submitKey(b->key))) ||
+               (!b->padButton.empty() && Input::getKeyDown(b->padButton) && !(focusTakesSubmit && submitKey(b->padButton)));
     if (!hit) continue;
     if (b->interactable && !b->onPress.empty()) {
       s.keyHeld.push_back(Ref<Button>(b));

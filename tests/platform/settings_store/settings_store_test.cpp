@@ -75,6 +75,49 @@ TEST_F(SettingsStoreTest, ReadsDefaultsForAbsentKeysAndMismatchedTypes) {
   EXPECT_TRUE(db.hasKey("s"));
 }
 
+TEST_F(SettingsStoreTest, AValueOfTheWrongKindIsReportedOnceAndItsReplacementToo) {
+  SettingsDatabase db(file);
+  db.setString("currency", "lots");
+  EXPECT_EQ(db.getInt("currency", 0), 0);
+  EXPECT_EQ(db.getInt("currency", 0), 0);
+  int reports = 0;
+  for (const LogLine& l : Log::lines())
+    if (l.text.find("'currency' holds a text where an integer is kept") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(Log::lines().back().level, LogLevel::Warning);
+  Log::clear();
+  db.setInt("currency", 300);
+  EXPECT_TRUE(logLineWith("'currency' held a text", "300"));
+  EXPECT_EQ(db.getInt("currency", 0), 300);
+  Log::clear();
+  db.setInt("currency", 400);  // the same kind again: nothing to say
+  db.getString("other");
+  EXPECT_TRUE(Log::lines().empty());
+  db.setInt("n", 1);
+  EXPECT_EQ(db.getString("n", "d"), "d");
+  EXPECT_TRUE(logLineWith("'n' holds an integer", "a text is kept"));
+}
+
+TEST_F(SettingsStoreTest, AddIntSaturatesAtTheLimits) {
+  SettingsDatabase db(file);
+  struct Case {
+    std::optional<int32_t> before;
+    int64_t delta;
+    int32_t after;
+  } cases[] = {{std::nullopt, 300, 300},
+               {2147483000, 2400, 2147483647},
+               {2147483647, 1, 2147483647},
+               {-2147483647, -10, -2147483647 - 1},
+               {100, -30, 70},
+               {5, int64_t{1} << 40, 2147483647}};
+  for (const Case& c : cases) {
+    db.deleteKey("coins");
+    if (c.before) db.setInt("coins", *c.before);
+    EXPECT_EQ(db.addInt("coins", c.delta), c.after);
+    EXPECT_EQ(db.getInt("coins"), c.after);
+  }
+}
+
 TEST_F(SettingsStoreTest, ValuesRoundTripThroughTheFile) {
   const std::string awkwardKey = "it's \"quoted\"; DROP TABLE settings; --";
   {

@@ -123,13 +123,16 @@ TEST_F(FocusTest, BackClicksTheTopmostReachableBackButton) {
   EXPECT_EQ(UI::cancelTarget(world), nullptr);
 }
 
-TEST_F(FocusTest, AButtonsOwnKeyTakesEnterFromTheFocus) {
+TEST_F(FocusTest, EnterPressesTheShownFocusElseTheButtonWithEnterAsItsKey) {
   button("First", {0, 100});
   button("Resume", {0, -100})->key = "Return";
   world.step();
-  key("Down");  // shows the focus on First
-  key("Return");
+  UI::setFocus(world, nullptr);
+  key("Return");  // no focus shown: the button's own key
   EXPECT_EQ(probe->clicks, (std::vector<std::string>{"Resume"}));
+  key("Down");  // shows the focus, on First
+  key("Return");
+  EXPECT_EQ(probe->clicks, (std::vector<std::string>{"Resume", "First"}));
 }
 
 TEST_F(FocusTest, ControllerPadStickAndASteerItToo) {

@@ -215,7 +215,9 @@ void Missile::explodeAt(const Vec3& p) {
   exploded_ = true;
   lock(nullptr);
   transform().setPosition(p);
-  if (!explosionEffect.empty()) Templates::spawn(explosionEffect, p, math::identity());
+  if (!explosionEffect.empty())
+    if (GameObject* fx = Templates::spawn(explosionEffect, p, math::identity()))
+      gameObject().world().destroy(fx, effectLifetime);
   applyExplosiveDamage(p, explosionRadius, damage, explosionForce, ignoreTags);
   gameObject().world().destroy(&gameObject());
 }
@@ -415,6 +417,7 @@ void Missile::reflect(Reflector<Missile>& r) {
   r.field("explosionRadius", &Missile::explosionRadius);
   r.field("explosionForce", &Missile::explosionForce);
   r.field("explosionEffect", &Missile::explosionEffect);
+  r.field("effectLifetime", &Missile::effectLifetime);
   r.field("targetTags", &Missile::targetTags);
   r.field("ignoreTags", &Missile::ignoreTags);
   r.bind("Explode", &Missile::Explode);

@@ -59,7 +59,7 @@ class Launcher : public Behaviour {
   std::vector<std::string> targetTags;  // handed over by the weapon controller
   std::vector<std::string> ignoreTags;  // never damaged (the launcher's own side)
   bool showCrosshair = false;
-  std::string fireSound = "shot";  // clip played on every shot, if there is an AudioSource
+  std::string fireSound = "gunshot";  // clip played on every shot, if there is an AudioSource
 
   // Fires once if it can (interval passed, rounds left, not reloading). True when it fired.
   bool shoot();
@@ -99,6 +99,7 @@ class Missile : public Behaviour {
   float explosionRadius = 6;
   float explosionForce = 1200;
   TemplateRef explosionEffect;
+  float effectLifetime = 3;    // seconds the burst's effect stays
   std::vector<std::string> targetTags;
   std::vector<std::string> ignoreTags;
   Ref<GameObject> owner;       // never hit by its own missile
@@ -133,7 +134,7 @@ class DamageManager : public Behaviour {
   // Scene data.
   int maxHitPoints = 100;
   int hitPoints = 100;
-  std::vector<std::string> hitSounds = {"hit"};  // one played at random per hit, if there is an AudioSource
+  std::vector<std::string> hitSounds = {"punch", "kick"};  // one played at random per hit, if there is an AudioSource
   TemplateRef deathEffect;
   int groundDamage = 0;  // taken when a collider tagged "Ground" enters its trigger volume
 

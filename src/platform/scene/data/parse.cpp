@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -338,10 +339,14 @@ class Parser {
           if (!op) continue;
           any = true;
           OpArg converted;
-          if (!convertArg(p.req.arg, op->arg, converted))
+          if (!convertArg(p.req.arg, op->arg, converted)) {
+            const float* f = std::get_if<float>(&p.req.arg);
+            const bool outOfRange = f && op->arg == ArgKind::Int && std::floor(*f) == *f;
             top.add(p.req.jsonPath + "/arg",
-                    fmt::format("{}.{} takes {}, which the argument cannot be", c->type->name, p.req.op,
-                                argKindName(op->arg)));
+                    outOfRange ? fmt::format("{}.{} takes an int; {} is out of range", c->type->name, p.req.op, *f)
+                               : fmt::format("{}.{} takes {}, which the argument cannot be", c->type->name,
+                                             p.req.op, argKindName(op->arg)));
+          }
         }
         if (!any)
           top.add(p.req.jsonPath + "/op", fmt::format("unknown operation '{}': no component of '{}' has it",
