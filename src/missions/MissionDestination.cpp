@@ -1,8 +1,8 @@
 #include "missions/MissionDestination.h"
 
-#include "gameplay/FieldAccess.h"
 #include "gameplay/GamePlayManager.h"
 #include "platform/animation.h"
+#include "platform/kits/vehicle/vehicle_controller.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/settings_store.h"
@@ -30,9 +30,8 @@ namespace {
 
 // The point beside the door of the vehicle that `o` is part of, or nullptr.
 GameObject* dropOffPointOf(GameObject& o) {
-  for (Transform* t = &o.transform(); t; t = t->parent())
-    if (GameObject* point = fields::objectIn(t->gameObject(), "dropOffPoint")) return point;
-  return nullptr;
+  auto* vehicle = o.getComponentInParent<VehicleController>();
+  return vehicle ? vehicle->dropOffPoint.get() : nullptr;
 }
 
 }  // namespace
