@@ -162,6 +162,15 @@ void VehicleEntry::animate() {
   const bool in = status == Stage::inCar || status == Stage::RollDoor || status == Stage::Sit ||
                   status == Stage::OutCar || status == Stage::CloseDoor;
   const float stage = static_cast<float>(static_cast<int>(status));
+  if (!v) {
+    // No car to ask: everything back to on foot.
+    a->setFloat("CarStatus", 0);
+    a->setBool("DriveCar", false);
+    a->setBool("hover", false);
+    a->setFloat("BikeStatus", 0);
+    a->setBool("DriveBike", false);
+    return;
+  }
   if (bike) {
     a->setFloat("BikeStatus", stage);
     a->setBool("DriveBike", in);
@@ -312,8 +321,8 @@ void VehicleEntry::advance(float dt) {
         seatHero(false);
         status = Stage::Idle;
         stageTime_ = 0;
-        car_ = nullptr;
         animate();
+        car_ = nullptr;
         exitComplete(*v);
       }
       break;
