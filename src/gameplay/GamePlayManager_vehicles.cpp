@@ -2,8 +2,8 @@
 // VehicleCamera on the main camera).
 #include "gameplay/GamePlayManager.h"
 
-#include "gameplay/FieldAccess.h"
 #include "platform/kits/vehicle/vehicle_camera.h"
+#include "platform/kits/vehicle/vehicle_controller.h"
 #include "state/GameConstants.h"
 #include "vehicles/FlyBehaviour.h"
 #include "vehicles/TankTurretController.h"
@@ -29,8 +29,7 @@ FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
 }
 // The vehicle's player-control switch of the car physics kit.
 void setControllable(const Ref<GameObject>& vehicle, bool on) {
-  if (!vehicle) return;
-  if (bool* flag = fields::findBool(*vehicle, "controllable")) *flag = on;
+  if (auto* v = vehicle ? vehicle->getComponent<VehicleController>() : nullptr) v->controllable = on;
 }
 }  // namespace
 

@@ -186,16 +186,15 @@ int runWindowed(World& world, const WindowOptions& options) {
   // screen with its progress; a frame of it is drawn at most every 50 ms.
   const double loadFreq = static_cast<double>(SDL_GetPerformanceFrequency());
   double loadStart = 0, lastLoadDraw = 0;
-  SceneManager::setLoadListener([&](const std::string& scene, float progress) {
+  SceneManager::setLoadProgressListener([&](float progress) {
     const double t = static_cast<double>(SDL_GetPerformanceCounter()) / loadFreq;
     if (progress <= 0) loadStart = t;
-    const bool longLoad = t - loadStart > 0.1 || scene == "GamePlay";
-    if (progress >= 1 || !longLoad || t - lastLoadDraw < 0.05) return;
+    if (progress >= 1 || t - loadStart < 0.1 || t - lastLoadDraw < 0.05) return;
     lastLoadDraw = t;
     glViewport(0, 0, s.drawW, s.drawH);
     glClearColor(0.03f, 0.05f, 0.1f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawLoadingScreen(renderer.ui(), scene, progress, s.drawW, s.drawH);
+    drawLoadingScreen(renderer.ui(), progress, s.drawW, s.drawH);
     SDL_GL_SwapWindow(win.window);
     SDL_PumpEvents();  // the window stays responsive to the desktop while it builds
   });
@@ -249,7 +248,7 @@ int runWindowed(World& world, const WindowOptions& options) {
     }
   }
   world.applicationQuit();
-  SceneManager::setLoadListener(nullptr);
+  SceneManager::setLoadProgressListener(nullptr);
   g_running = false;
   detail::setWindowRenderer(nullptr);
   Audio::closeDevice();

@@ -46,15 +46,14 @@ void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays
   ui.end();
 }
 
-void drawLoadingScreen(UIRenderer& ui, const std::string& scene, float progress, int width, int height) {
+void drawLoadingScreen(UIRenderer& ui, float progress, int width, int height) {
   const float k = static_cast<float>(height) / 720.0f;
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   ui.begin(width, height);
   ui.rect({{0, 0}, {w, h}}, Color(0.03f, 0.05f, 0.1f, 1));
   ui.text("SKYLASH", {{0, h * 0.5f + 50 * k}, {w, h * 0.5f + 140 * k}}, 72 * k, Color(1, 0.84f, 0.2f, 1),
           TextAlign::MiddleCenter, true, false);
-  const std::string what = scene == "GamePlay" ? "Building the city" : "Loading";
-  ui.text(what, {{0, h * 0.5f - 10 * k}, {w, h * 0.5f + 40 * k}}, 28 * k, Color(0.75f, 0.82f, 0.95f, 1),
+  ui.text("Loading", {{0, h * 0.5f - 10 * k}, {w, h * 0.5f + 40 * k}}, 28 * k, Color(0.75f, 0.82f, 0.95f, 1),
           TextAlign::MiddleCenter, false, false);
   const Rect bar{{w * 0.5f - 320 * k, h * 0.5f - 80 * k}, {w * 0.5f + 320 * k, h * 0.5f - 52 * k}};
   ui.rect(bar, Color(1, 1, 1, 0.18f), 14 * k);

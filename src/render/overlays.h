@@ -24,8 +24,8 @@ struct Overlays {
 // Draws the overlays that are switched on, as one UI batch of its own, in a width x height picture.
 void drawOverlays(UIRenderer& ui, World& w, const FrameStats& stats, const Overlays& o, int width, int height);
 
-// The loading screen drawn while a scene is built: the game's name, what loads and a bar filled to
-// `progress` ([0, 1]), over the whole width x height picture.
-void drawLoadingScreen(UIRenderer& ui, const std::string& scene, float progress, int width, int height);
+// The loading screen drawn while a scene is built: the game's name and a bar filled to `progress`
+// ([0, 1]), over the whole width x height picture.
+void drawLoadingScreen(UIRenderer& ui, float progress, int width, int height);
 
 }  // namespace sky::render

@@ -3,6 +3,8 @@
 #include "platform/scene/log.h"
 #include "platform/scene/world.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -225,35 +227,6 @@ BuildRegistry<TemplateBuild>& templates() {
 
 void SceneManager::load(const std::string& name) { World::current().requestScene(name); }
 
-namespace {
-struct LoadState {
-  SceneManager::LoadListener listener;
-  std::string scene;
-};
-LoadState& loadState() {
-  static LoadState s;
-  return s;
-}
-// The share of a load before the build starts (reading the file, removing the old scene).
-constexpr float kBuildStart = 0.15f;
-}  // namespace
-
-void SceneManager::setLoadListener(LoadListener listener) { loadState().listener = std::move(listener); }
-
-void SceneManager::reportLoadProgress(float buildFraction) {
-  LoadState& s = loadState();
-  if (s.scene.empty()) return;
-  const float f = buildFraction < 0 ? 0 : (buildFraction > 1 ? 1 : buildFraction);
-  if (s.listener) s.listener(s.scene, kBuildStart + (1 - kBuildStart) * f);
-}
-
-const std::string& SceneManager::loadingScene() { return loadState().scene; }
-
-void SceneManager::loadStep(const std::string& scene, float progress) {
-  LoadState& s = loadState();
-  s.scene = progress >= 1 ? std::string() : scene;
-  if (s.listener) s.listener(scene, progress < 0 ? kBuildStart : progress);
-}
 const std::string& SceneManager::activeSceneName() { return World::current().sceneName(); }
 void SceneManager::registerScene(const std::string& name, SceneBuild build) {
   scenes().named[name] = std::move(build);
@@ -268,6 +241,29 @@ bool SceneManager::prepare(const std::string& name, SceneBuild& build, std::stri
   return scenes().prepare(name, build, error, "scene");
 }
 void SceneManager::clearRegistry() { scenes().clear(); }
+
+namespace {
+struct LoadProgress {
+  float fraction = 1;
+  std::function<void(float)> listener;
+};
+LoadProgress& loadState() {
+  static LoadProgress p;
+  return p;
+}
+}  // namespace
+
+float SceneManager::loadProgress() { return loadState().fraction; }
+void SceneManager::reportLoadProgress(float fraction) {
+  LoadProgress& p = loadState();
+  float f = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : p.fraction;
+  // A new load starts at 0; within a load the figure only grows.
+  p.fraction = f == 0 ? 0 : std::max(p.fraction == 1 ? 0 : p.fraction, f);
+  if (p.listener) p.listener(p.fraction);
+}
+void SceneManager::setLoadProgressListener(std::function<void(float)> listener) {
+  loadState().listener = std::move(listener);
+}
 
 void Templates::registerTemplate(const std::string& name, TemplateBuild build) {
   templates().named[name] = std::move(build);
