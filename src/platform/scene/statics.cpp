@@ -238,6 +238,7 @@ BuildRegistry<TemplateBuild>& templates() {
 }  // namespace
 
 void SceneManager::load(const std::string& name) { World::current().requestScene(name); }
+
 const std::string& SceneManager::activeSceneName() { return World::current().sceneName(); }
 void SceneManager::registerScene(const std::string& name, SceneBuild build) {
   scenes().named[name] = std::move(build);

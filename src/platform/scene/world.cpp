@@ -371,6 +371,12 @@ void World::applicationQuit() {
     if (Component* c = r.get()) c->onApplicationQuit();
 }
 
+void World::applicationPause(bool paused) {
+  std::vector<Ref<Component>> all(components_.begin(), components_.end());
+  for (auto& r : all)
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+}
+
 // ---- Finding ----------------------------------------------------------------------------------------
 
 std::vector<GameObject*> World::roots() const {

@@ -255,6 +255,8 @@ class World {
   bool clearing() const { return clearing_; }
   // Calls onApplicationQuit on every live component.
   void applicationQuit();
+  // Calls onApplicationPause on every active and enabled component.
+  void applicationPause(bool paused);
 
   // Moves of watched objects, for engine systems that keep their own copy of where things are (physics):
   // after watchMoves(o), every change of o's world pose (its own, a parent's, a new parent) or of its
