@@ -11,7 +11,7 @@ class Animator;
 class GarageGate : public Behaviour {
   SKY_TYPE(GarageGate, Behaviour)
 
-  Ref<Animator> gate;        // the garage's animator (found in the parents when empty)
+  Ref<Animator> gate;  // the garage's animator (found in the parents when empty)
   float speed = 1.2f;
   float openFraction = 0.06f;  // what is left of the door's height when it is rolled up
 

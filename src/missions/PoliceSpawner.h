@@ -16,12 +16,12 @@ class PoliceSpawner : public TrafficSpawner {
   TemplateRef swatCar;
   int policeAICount = 0;  // police cars placed since the last reset
   int swatAICount = 0;
-  bool freeModeOnly = true;   // the city's police answers the free mode's wanted level
-  float firstCheck = 1;       // seconds after the start
-  float checkEvery = 3;       // seconds between placements
-  float nearestNode = 200;    // metres from the camera: nodes closer than this are too near ...
-  float farthestNode = 250;   // ... and nodes this far or farther too far
-  float searchRange = 300;    // metres: the nodes looked at
+  bool freeModeOnly = true;  // the city's police answers the free mode's wanted level
+  float firstCheck = 1;      // seconds after the start
+  float checkEvery = 3;      // seconds between placements
+  float nearestNode = 200;   // metres from the camera: nodes closer than this are too near ...
+  float farthestNode = 250;  // ... and nodes this far or farther too far
+  float searchRange = 300;   // metres: the nodes looked at
 
   void resetAICounts();
   // One round of placing cars (run every `checkEvery` seconds).

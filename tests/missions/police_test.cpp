@@ -112,11 +112,11 @@ TEST_F(PoliceWorld, OnlyHiddenRoadNodesBetween200And250MetresGetCars) {
   };
   // The camera stands at (0, 3, 0) looking along +Z.
   const NodeCase cases[] = {
-      {{0, 0, -249}, "ways", true},   // behind, 249 m
+      {{0, 0, -249}, "ways", true},      // behind, 249 m
       {{0, 0, -250.5f}, "ways", false},  // behind, 250 m and more
       {{0, 0, -199.5f}, "ways", false},  // behind, 200 m and less
-      {{0, 0, 230}, "ways", false},   // in view
-      {{249, 0, 0}, "ways", true},    // beside, out of the view's 60 degrees
+      {{0, 0, 230}, "ways", false},      // in view
+      {{249, 0, 0}, "ways", true},       // beside, out of the view's 60 degrees
       {{-230, 0, -40}, "Untagged", false},
   };
   for (const NodeCase& c : cases) {
