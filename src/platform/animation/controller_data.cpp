@@ -69,12 +69,14 @@ bool checkObject(const Json& j, const DataErrors& e, std::initializer_list<const
     e.add("", "expected an object");
     return false;
   }
-  for (auto& [k, v] : j.items())
+  for (auto& item : j.items()) {
+    const std::string& k = item.key();  // a structured binding cannot be captured in C++17
     if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; })) {
       std::string list;
       for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
       e.add("/" + scenedata::pointerKey(k), fmt::format("unknown key (known: {})", list));
     }
+  }
   return true;
 }
 
