@@ -2,6 +2,7 @@
 
 #include "app/dump.h"
 #include "app/startup.h"
+#include "gameplay/DeveloperKeys.h"
 #include "platform/scene.h"
 #include "render/app_window.h"
 
@@ -25,6 +26,14 @@ int runWindowedGame(const AppOptions& o) {
   w.fullscreen = o.fullscreen;
   if (o.secondsGiven) w.quitAfterSeconds = o.seconds;
   w.screenshot = o.screenshot;
+  if (o.dev) {
+    // The developer keys join every scene the game loads, and only with --dev.
+    w.beforeFrame = [keys = Ref<GameObject>()](World& world) mutable {
+      if (keys) return;
+      keys = world.createObject("DeveloperKeys");
+      keys->addComponent<DeveloperKeys>();
+    };
+  }
   const int rc = render::runWindowed(world, w);
   if (rc == 0 && !o.dump.empty()) {
     std::string error;

@@ -286,7 +286,7 @@ void GamePlayManager::showResultAdverts() {
   setActive(nativeAd, true);
   setActive(iconAd, true);
   // The icon advert draws itself on its next frame once its show flag is up.
-  if (iconAd) iconAd->sendMessage("showIconAD", true);
+  if (iconAd) iconAd->sendMessage("showIconAD", true, this);
 }
 
 }  // namespace sky

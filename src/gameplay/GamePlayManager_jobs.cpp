@@ -1,7 +1,6 @@
 // Free-mode side jobs (taxi, bus, ambulance, police, garbage) and the mission givers.
 #include "gameplay/GamePlayManager.h"
 
-#include "gameplay/FieldAccess.h"
 #include "gameplay/LevelManager.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
@@ -31,7 +30,9 @@ constexpr float kJobStartDelay = 3;
 constexpr float kJobSeconds = 150;
 
 // The hero's vehicle-entry behaviour says whether he is on a side job (its flag `isMission`).
-bool* heroJobFlag(const Ref<GameObject>& player) { return player ? fields::findBool(*player, "isMission") : nullptr; }
+bool* heroJobFlag(const Ref<GameObject>& player, const Component* sender) {
+  return player ? fields::findBool(*player, "isMission", sender) : nullptr;
+}
 
 }  // namespace
 
@@ -55,7 +56,7 @@ const JobKind kGarbage{"Job: Pick Up Garbage From Around the City!", &LevelManag
 const JobKind kPolice{"Job: Pick Up Waiting Police Officer!", &LevelManager::policePassengers, false};
 
 void runJob(GamePlayManager& gpm, const JobKind& kind) {
-  bool* onJob = heroJobFlag(gpm.player);
+  bool* onJob = heroJobFlag(gpm.player, &gpm);
   if (!onJob || !*onJob) return;  // he left the vehicle during the start delay
   if (gpm.jobTxt) {
     gpm.jobTxt->setText(kind.line);
@@ -80,7 +81,7 @@ void runJob(GamePlayManager& gpm, const JobKind& kind) {
   GameObject* copy = Templates::spawn(lm->*kind.passenger, at->transform().position(), at->transform().rotation());
   if (!copy) return;
   // The passenger takes its drop-off point with it.
-  if (RefBase* dest = fields::findObject(*copy, "passengerDest")) dest->assign(dropOff);
+  if (RefBase* dest = fields::findObject(*copy, "passengerDest", &gpm)) dest->assign(dropOff);
   GameConstants::activePassenger = copy;
 }
 }  // namespace
@@ -101,7 +102,7 @@ void GamePlayManager::endMission() {
     if (jobTime->text) jobTime->text->setText("00:00");
   }
   invoke("hideTaxiUI", 2);
-  if (bool* onJob = heroJobFlag(player)) *onJob = false;
+  if (bool* onJob = heroJobFlag(player, this)) *onJob = false;
   if (arrow) arrow->setActive(false);
   if (GameObject* passenger = GameConstants::activePassenger.get()) World::current().destroy(passenger);
 }

@@ -2,7 +2,6 @@
 // VehicleCamera on the main camera).
 #include "gameplay/GamePlayManager.h"
 
-#include "gameplay/FieldAccess.h"
 #include "platform/kits/vehicle/vehicle_camera.h"
 #include "state/GameConstants.h"
 #include "vehicles/FlyBehaviour.h"
@@ -28,9 +27,9 @@ FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
   return heli ? heli->getComponentInChildren<FlyBehaviour>(true) : nullptr;
 }
 // The vehicle's player-control switch of the car physics kit.
-void setControllable(const Ref<GameObject>& vehicle, bool on) {
+void setControllable(const Ref<GameObject>& vehicle, bool on, const Component* sender) {
   if (!vehicle) return;
-  if (bool* flag = fields::findBool(*vehicle, "controllable")) *flag = on;
+  if (bool* flag = fields::findBool(*vehicle, "controllable", sender)) *flag = on;
 }
 }  // namespace
 
@@ -40,7 +39,7 @@ void GamePlayManager::enterTank() {
   setActive(player, false);
   setActive(mainCam, false);
   setActive(playerCanvas, false);
-  setControllable(tank, true);
+  setControllable(tank, true, this);
   if (player && tank) player->transform().setParent(&tank->transform());
   TankTurretController* turret = turretOf(tank);
   if (turret) setActive(turret->laser, true);
@@ -55,7 +54,7 @@ void GamePlayManager::exitTank() {
   setActive(player, true);
   setActive(mainCam, true);
   setActive(playerCanvas, true);
-  setControllable(tank, false);
+  setControllable(tank, false, this);
   if (player) player->transform().setParent(nullptr);  // he stays where the tank carried him
   if (TankTurretController* turret = turretOf(tank)) setActive(turret->laser, false);
   GameConstants::hideSpeedMeter = false;

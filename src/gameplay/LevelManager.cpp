@@ -72,7 +72,7 @@ void LevelManager::start() {
     // in the city stands clear of walls first.
     const Ref<GameObject>& at = wasDead_ ? ambulanceDest : freeModeStart;
     if (at && gpm && gpm->player) {
-      at->sendMessage("settle");
+      at->sendMessage("settle", {}, this);
       if (wasDead_) gpm->player->transform().setPosition(at->transform().position());
       else gpm->player->transform().setPositionAndRotation(at->transform().position(), at->transform().rotation());
     }
@@ -97,7 +97,7 @@ void LevelManager::loadLevel() {
   const size_t i = static_cast<size_t>(n - 1);
   if (i < levels.size() && levels[i]) levels[i]->setActive(true);
   if (i < startingPoints.size() && startingPoints[i] && gpm && gpm->player) {
-    startingPoints[i]->sendMessage("settle");  // a start point placed in the city stands clear of walls
+    startingPoints[i]->sendMessage("settle", {}, this);  // a start point placed in the city stands clear of walls
     const Transform& at = startingPoints[i]->transform();
     gpm->player->transform().setPositionAndRotation(at.position(), at.rotation());
   }

@@ -1,6 +1,5 @@
 #include "missions/MissionDestination.h"
 
-#include "gameplay/FieldAccess.h"
 #include "gameplay/GamePlayManager.h"
 #include "platform/animation.h"
 #include "platform/navigation.h"
@@ -29,9 +28,9 @@ SKY_REGISTER(MissionDestination)
 namespace {
 
 // The point beside the door of the vehicle that `o` is part of, or nullptr.
-GameObject* dropOffPointOf(GameObject& o) {
+GameObject* dropOffPointOf(GameObject& o, const Component* sender) {
   for (Transform* t = &o.transform(); t; t = t->parent())
-    if (GameObject* point = fields::objectIn(t->gameObject(), "dropOffPoint")) return point;
+    if (GameObject* point = fields::objectIn(t->gameObject(), "dropOffPoint", sender)) return point;
   return nullptr;
 }
 
@@ -84,7 +83,7 @@ void MissionDestination::onTriggerEnter(Collider& other) {
 void MissionDestination::letPassengerOut(GameObject& vehicle) {
   GameObject* p = passenger.get();
   if (!p) return;
-  const GameObject* door = dropOffPointOf(vehicle);
+  const GameObject* door = dropOffPointOf(vehicle, this);
   const Transform& at = door ? door->transform() : transform();
   p->transform().setParent(nullptr, true);
   p->transform().setPositionAndRotation(at.position(), at.rotation());

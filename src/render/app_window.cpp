@@ -192,6 +192,7 @@ int runWindowed(World& world, const WindowOptions& options) {
     float dt = static_cast<float>(t - last);
     last = t;
     s.shown.frameMs = s.shown.frameMs * 0.9f + dt * 1000.0f * 0.1f;
+    if (options.beforeFrame) options.beforeFrame(world);
     world.runFrame(dt);
 
     renderer.draw(world, s.drawW, s.drawH, 0);

@@ -1,6 +1,7 @@
 // The windowed game: an SDL2 window with an OpenGL ES 3.0 context around the world's frame loop.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sky {
@@ -19,6 +20,8 @@ struct WindowOptions {
   double quitAfterSeconds = 0;
   // When set, a picture (PNG) of the last frame, UI included, is saved there as the loop ends.
   std::string screenshot;
+  // Runs before every frame (the app's developer keys use it to stay in whichever scene is loaded).
+  std::function<void(World&)> beforeFrame;
 };
 
 // Opens the window and runs frames of `world` (its first scene already loaded) until the window is
