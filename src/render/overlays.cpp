@@ -25,11 +25,11 @@ void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays
             Color(0.75f, 1, 0.75f, 1), TextAlign::UpperLeft, false, false);
   }
   if (o.help) {
-    std::string t = "Keys\n";
-    for (const std::string& line : UI::shownControlKeys(w)) t += line + "\n";
-    for (const Input::Binding& b : Input::bindings())
-      if (b.key.rfind("Pad ", 0) != 0 && b.key != "AC Back") t += b.key + ": " + b.button + "\n";
-    t += "Left mouse: touch the screen\nRight mouse drag: look around\nGame controller: sticks and buttons\n";
+    std::string t = "Controls\n";
+    for (const std::string& line : UI::controlHelp(w)) t += line + "\n";
+    t += "Mouse: look around (click the game to capture the pointer)\n";
+    t += "Escape: free the pointer, then back\nLeft mouse (pointer free): touch the on-screen controls\n";
+    t += "Right mouse drag (pointer free): look around\nGame controller: sticks and buttons\n";
     t += "F1: developer overlay\nH: close this help";
     Vec2 size = ui.measure(t, 22 * k);
     Rect box{{width * 0.5f - size.x * 0.5f - 28 * k, height * 0.5f - size.y * 0.5f - 22 * k},

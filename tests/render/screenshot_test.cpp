@@ -247,6 +247,33 @@ TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
   }
 }
 
+TEST(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
+  Log::setEcho(false);
+  scenedata::installProviders();
+  World w;
+  ASSERT_TRUE(w.loadSceneNow("GamePlay"));
+  w.step(2);
+  const std::vector<std::string> lines = UI::controlHelp(w);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  // Every control, the swing button too (it shows only in the air), in words rather than object names.
+  for (const char* want : {"Left Shift: Swing on the rope (in the air)", "P: Pause", "R: Let go of the rope",
+                           "WASD/Arrows: Move", "E: Rope: shoot it at a building, pull", "Q: Power (close range)",
+                           "T: The hero's power"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  for (const char* never : {"Btn", "Horizontal / Vertical", "A (power)", ": grab"})
+    EXPECT_EQ(all.find(never), std::string::npos) << never << "\n" << all;
+  render::Overlays o;
+  o.help = true;
+  std::string path = outPath("help_gameplay.png");
+  shoot(w, path, 1280, 720, o);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  Vec3 centre = p.at(640, 360);  // the dark help panel sits in the middle
+  EXPECT_LT(centre.r + centre.g + centre.b, 1.2f);
+}
+
 TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   Log::setEcho(false);
   World w;
