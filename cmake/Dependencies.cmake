@@ -24,9 +24,17 @@ find_path(STB_INCLUDE_DIR stb_truetype.h PATH_SUFFIXES stb REQUIRED)
 add_library(sky_stb INTERFACE)
 target_include_directories(sky_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
 
-add_library(sky_deps_engine INTERFACE)
-target_link_libraries(sky_deps_engine INTERFACE
-  SDL2::SDL2 fmt::fmt glm::glm nlohmann_json::nlohmann_json CLI11::CLI11 Threads::Threads
-  PkgConfig::BULLET PkgConfig::SQLITE3 PkgConfig::GLESV2 sky_recast sky_stb)
+# What the engine's public headers use: header-only libraries that game code may include too.
+add_library(sky_deps_public INTERFACE)
+target_link_libraries(sky_deps_public INTERFACE fmt::fmt glm::glm nlohmann_json::nlohmann_json Threads::Threads)
 # GLM defaults differ between versions; pin what our math relies on.
-target_compile_definitions(sky_deps_engine INTERFACE GLM_ENABLE_EXPERIMENTAL)
+target_compile_definitions(sky_deps_public INTERFACE GLM_ENABLE_EXPERIMENTAL)
+
+# What only the code behind those headers uses (and the app's command line).
+add_library(sky_deps_private INTERFACE)
+target_link_libraries(sky_deps_private INTERFACE
+  SDL2::SDL2 CLI11::CLI11 PkgConfig::BULLET PkgConfig::SQLITE3 PkgConfig::GLESV2 sky_recast sky_stb)
+
+# Everything, for the app, the tests, benchmarks and fuzz targets.
+add_library(sky_deps_engine INTERFACE)
+target_link_libraries(sky_deps_engine INTERFACE sky_deps_public sky_deps_private)

@@ -2,9 +2,11 @@
 #include "gameplay/GamePlayManager.h"
 
 #include "gameplay/LevelManager.h"
+#include "missions/Civilian.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
 #include "state/Timer.h"
+#include "vehicles/HeroVehicleEntry.h"
 
 namespace sky {
 
@@ -29,9 +31,16 @@ namespace {
 constexpr float kJobStartDelay = 3;
 constexpr float kJobSeconds = 150;
 
-// The hero's vehicle-entry behaviour says whether he is on a side job (its flag `isMission`).
-bool* heroJobFlag(const Ref<GameObject>& player, const Component* sender) {
-  return player ? fields::findBool(*player, "isMission", sender) : nullptr;
+// The hero's vehicle-entry behaviour says whether he is on a side job (its flag `isMission`). A hero
+// without one can take no job; that is a fault of the scene, said once.
+HeroVehicleEntry* heroEntry(const Ref<GameObject>& player) {
+  HeroVehicleEntry* entry = player ? player->getComponent<HeroVehicleEntry>() : nullptr;
+  static bool told = false;
+  if (!entry && !told) {
+    told = true;
+    Log::warning("side jobs: the gameplay controller's player has no HeroVehicleEntry");
+  }
+  return entry;
 }
 
 }  // namespace
@@ -56,8 +65,8 @@ const JobKind kGarbage{"Job: Pick Up Garbage From Around the City!", &LevelManag
 const JobKind kPolice{"Job: Pick Up Waiting Police Officer!", &LevelManager::policePassengers, false};
 
 void runJob(GamePlayManager& gpm, const JobKind& kind) {
-  bool* onJob = heroJobFlag(gpm.player, &gpm);
-  if (!onJob || !*onJob) return;  // he left the vehicle during the start delay
+  HeroVehicleEntry* entry = heroEntry(gpm.player);
+  if (!entry || !entry->isMission) return;  // he left the vehicle during the start delay
   if (gpm.jobTxt) {
     gpm.jobTxt->setText(kind.line);
     gpm.jobTxt->gameObject().setActive(true);
@@ -80,8 +89,9 @@ void runJob(GamePlayManager& gpm, const JobKind& kind) {
   if (!at) return;
   GameObject* copy = Templates::spawn(lm->*kind.passenger, at->transform().position(), at->transform().rotation());
   if (!copy) return;
-  // The passenger takes its drop-off point with it.
-  if (RefBase* dest = fields::findObject(*copy, "passengerDest", &gpm)) dest->assign(dropOff);
+  // The passenger takes its drop-off location with it.
+  if (auto* rider = copy->getComponent<Civilian>()) rider->passengerDest = dropOff;
+  else Log::warning("side job: the template '" + (lm->*kind.passenger).name + "' has no Civilian");
   GameConstants::activePassenger = copy;
 }
 }  // namespace
@@ -102,7 +112,7 @@ void GamePlayManager::endMission() {
     if (jobTime->text) jobTime->text->setText("00:00");
   }
   invoke("hideTaxiUI", 2);
-  if (bool* onJob = heroJobFlag(player, this)) *onJob = false;
+  if (HeroVehicleEntry* entry = heroEntry(player)) entry->isMission = false;
   if (arrow) arrow->setActive(false);
   if (GameObject* passenger = GameConstants::activePassenger.get()) World::current().destroy(passenger);
 }

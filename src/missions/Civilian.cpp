@@ -2,6 +2,7 @@
 
 #include "gameplay/GamePlayManager.h"
 #include "platform/animation.h"
+#include "platform/kits/traffic/path_walker.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -118,7 +119,12 @@ void Civilian::standStill() {
 }
 
 void Civilian::setPaused(bool paused) {
-  if (auto* agent = gameObject().getComponent<NavMeshAgent>()) agent->isStopped = paused;
+  if (auto* walker = gameObject().getComponent<PathWalker>()) {
+    if (paused) walker->pause();
+    else walker->resume();
+  } else if (auto* agent = gameObject().getComponent<NavMeshAgent>()) {
+    agent->isStopped = paused;
+  }
 }
 
 void Civilian::setAnimatorBool(const char* name, bool value) {

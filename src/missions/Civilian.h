@@ -1,6 +1,7 @@
 // The people and things the side jobs revolve around, and the city's pedestrians. The kind is the tag of
 // the civilian's own object:
-//   "civilian"   a pedestrian: when the hero comes near it stops, flinches and walks on 2 s after he left;
+//   "civilian"   a pedestrian on its walking path (the traffic kit's PathWalker, or a bare agent): when the
+//                hero comes near it stops and flinches, and walks on 2 s later;
 //   "passenger"  someone waiting for a taxi, bus, ambulance or police car: when the hero's vehicle comes
 //                near, the passenger walks up to it over the navigation mesh; touching the vehicle starts
 //                the ride (a drop-off point appears, the job line changes and the countdown restarts);

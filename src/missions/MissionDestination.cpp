@@ -2,6 +2,7 @@
 
 #include "gameplay/GamePlayManager.h"
 #include "platform/animation.h"
+#include "platform/kits/vehicle/vehicle_controller.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/settings_store.h"
@@ -28,10 +29,9 @@ SKY_REGISTER(MissionDestination)
 namespace {
 
 // The point beside the door of the vehicle that `o` is part of, or nullptr.
-GameObject* dropOffPointOf(GameObject& o, const Component* sender) {
-  for (Transform* t = &o.transform(); t; t = t->parent())
-    if (GameObject* point = fields::objectIn(t->gameObject(), "dropOffPoint", sender)) return point;
-  return nullptr;
+GameObject* dropOffPointOf(GameObject& o) {
+  auto* vehicle = o.getComponentInParent<VehicleController>();
+  return vehicle ? vehicle->dropOffPoint.get() : nullptr;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void MissionDestination::onTriggerEnter(Collider& other) {
 void MissionDestination::letPassengerOut(GameObject& vehicle) {
   GameObject* p = passenger.get();
   if (!p) return;
-  const GameObject* door = dropOffPointOf(vehicle, this);
+  const GameObject* door = dropOffPointOf(vehicle);
   const Transform& at = door ? door->transform() : transform();
   p->transform().setParent(nullptr, true);
   p->transform().setPositionAndRotation(at.position(), at.rotation());

@@ -335,9 +335,11 @@ struct WheelSetup {
 class WheeledVehicle : public Component {
   SKY_TYPE(WheeledVehicle, Component)
  public:
-  float suspensionStiffness = 50;    // spring rate per kilogram of the body (1/s^2)
-  float suspensionCompression = 4.5f;  // damping while the spring shortens, per kilogram
-  float suspensionDamping = 7;       // damping while it lengthens, per kilogram
+  // Springs: each wheel's spring and damper act per kilogram of the body, so four wheels sag by
+  // g / (4 * stiffness) under its weight (12 cm here) and bounce at about 1.4 Hz.
+  float suspensionStiffness = 20;    // spring rate per kilogram of the body (1/s^2)
+  float suspensionCompression = 2.3f;  // damping while the spring shortens, per kilogram (1/s)
+  float suspensionDamping = 3.5f;    // damping while it lengthens, per kilogram (1/s)
   float maxSuspensionTravel = 0.25f; // metres the wheel may rise or fall from rest
   float frictionSlip = 2.0f;         // grip: the largest wheel force over the load it carries
   float rollInfluence = 0.1f;        // 0 keeps side forces from rolling the body, 1 is physical

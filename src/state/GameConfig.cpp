@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/scene/log.h"
+#include "platform/scene.h"
 
 namespace sky {
 namespace {

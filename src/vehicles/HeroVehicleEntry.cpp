@@ -39,6 +39,7 @@ Vec3 HeroVehicleEntry::cameraFor(CarType type) {
 
 void HeroVehicleEntry::start() {
   if (!gpm) gpm = gameObject().world().findObjectOfType<GamePlayManager>();
+  if (!mainCamera && gpm) mainCamera = gpm->mainCam;
   takeOnContact = isMM;
   VehicleEntry::start();
 }
@@ -94,6 +95,8 @@ void HeroVehicleEntry::satDown(VehicleController& car) {
   Vec3 cam = cameraFor(type);
   m->setCarCameraProperties(cam.x, cam.y, cam.z);
   showCrosshair(false);
+  // Jumping, swinging and the powers are for on foot: their buttons make room for the driving controls.
+  if (GameObject* c = m->playerCanvas.get()) c->setActive(false);
   tagCar(car, "Player");
 }
 
@@ -107,6 +110,7 @@ void HeroVehicleEntry::gotOut(VehicleController& car) {
     isMission = false;
   }
   showCrosshair(true);
+  if (GameObject* c = m->playerCanvas.get()) c->setActive(true);
   tagCar(car, "Vehicle");
 }
 
@@ -132,6 +136,8 @@ void HeroVehicleEntry::carLost() {
   isMission = false;
   GameConstants::hideSpeedMeter = false;
   showCrosshair(true);
+  if (GamePlayManager* m = gpm.get())
+    if (GameObject* c = m->playerCanvas.get()) c->setActive(true);
   setRope(true);
   GameConstants::isStafing = true;
 }

@@ -44,6 +44,15 @@ bool hurtEnemy(GameObject& o, int amount) {
   return false;
 }
 
+void particleHit(GameObject& target, GameObject& effect) {
+  Ref<GameObject> from = &effect;
+  std::vector<Component*> listeners;
+  for (const auto& c : target.components())
+    if (c->isActiveAndEnabled()) listeners.push_back(c.get());
+  for (Component* c : listeners)
+    if (from) c->onParticleCollision(effect);
+}
+
 bool hitVehicle(GameObject& o, bool heavy) {
   DestructibleVehicle* car = vehicle(o);
   if (!car) return false;

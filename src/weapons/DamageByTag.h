@@ -30,6 +30,9 @@ bool hurtKit(GameObject& o, int amount, GameObject* from = nullptr);
 // Calls the damage operation of the game's own enemy that the tag names ("Enemy", "police", "robot");
 // false when the tag is none of them or the object lacks that behaviour.
 bool hurtEnemy(GameObject& o, int amount);
+// A particle effect touching an object: its behaviours hear it as a particle collision from `effect` (a
+// fire effect tagged "Fire" burns gunmen and brawlers that way).
+void particleHit(GameObject& target, GameObject& effect);
 // A light (explode) or heavy (explodeMissile) hit on a car; false when the object is no car.
 bool hitVehicle(GameObject& o, bool heavy);
 

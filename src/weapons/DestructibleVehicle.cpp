@@ -7,24 +7,18 @@
 
 namespace sky {
 
+namespace {
+constexpr Color kWreckTint{0.32f, 0.3f, 0.28f, 1};  // the burnt shell
+}  // namespace
+
 void DestructibleVehicle::reflect(Reflector<DestructibleVehicle>& r) {
-  r.field("clearDistance", &DestructibleVehicle::clearDistance);
-  r.field("myRoot", &DestructibleVehicle::myRoot);
-  r.field("myBody", &DestructibleVehicle::myBody);
   r.field("explosion", &DestructibleVehicle::explosion);
   r.field("fire", &DestructibleVehicle::fire);
-  r.field("human", &DestructibleVehicle::human);
-  r.field("vehicle", &DestructibleVehicle::vehicle);
   r.bind("explode", &DestructibleVehicle::explode);
   r.bind("explodeMissile", &DestructibleVehicle::explodeMissile);
   r.bind("destroyCar", &DestructibleVehicle::destroyCar);
 }
 SKY_REGISTER(DestructibleVehicle)
-
-DestructibleVehicle::TrafficHooks& DestructibleVehicle::traffic() {
-  static TrafficHooks hooks;
-  return hooks;
-}
 
 void DestructibleVehicle::explode() {
   if (hitCount < 2) {
@@ -53,6 +47,7 @@ void DestructibleVehicle::explosionSteps() {
     if (GameObject* blast = Templates::spawn(explosion, t.position(), t.rotation()))
       gameObject().world().destroy(blast, kExplosionLifetime);
   if (fire) fire->setActive(true);
+  if (MeshRenderer* body = myBody.get()) body->tint = kWreckTint;
   invoke("destroyCar", kRemoveAfter);
   ++GameConstants::civilianDeadCount;
   if (auto* gpm = gameObject().world().findObjectOfType<GamePlayManager>()) {
@@ -62,41 +57,6 @@ void DestructibleVehicle::explosionSteps() {
   ++GameConstants::carDestructionCount;
 }
 
-void DestructibleVehicle::destroyCar() {
-  if (gameObject().destroyRequested()) return;
-  gameObject().world().destroy(&gameObject());
-  if (vehicle && traffic().carRemoved) traffic().carRemoved();
-}
-
-bool DestructibleVehicle::seenByACamera() const {
-  const MeshRenderer* body = myBody.get();
-  if (!body) return false;
-  Bounds b = body->worldBounds();
-  for (Camera* cam : gameObject().world().findObjectsOfType<Camera>()) {
-    // Inside the view cone with a margin of the body's size: seen (no occlusion test).
-    Vec3 to = b.center - cam->transform().position();
-    float dist = math::length(to);
-    if (dist > cam->farClipPlane + math::length(b.extents)) continue;
-    if (dist <= math::length(b.extents)) return true;
-    float cosView = math::dot(to / dist, cam->transform().forward());
-    float halfAngle = cam->fieldOfView * 0.5f * 1.8f * math::kDeg2Rad;  // wide screens see more sideways
-    if (cosView >= std::cos(std::min(halfAngle, math::kPi * 0.5f))) return true;
-  }
-  return false;
-}
-
-void DestructibleVehicle::update() {
-  const TrafficHooks& kit = traffic();
-  if (!kit.player || oneTimeCheck) return;
-  GameObject* player = kit.player();
-  if (!player) return;
-  if (math::distance(transform().position(), player->transform().position()) <= clearDistance) return;
-  if (seenByACamera()) return;
-  GameObject* root = myRoot ? myRoot.get() : &gameObject();
-  if (root->destroyRequested()) return;
-  gameObject().world().destroy(root);
-  if (human && kit.humanRemoved) kit.humanRemoved();
-  if (vehicle && kit.carRemoved) kit.carRemoved();
-}
+void DestructibleVehicle::destroyCar() { gameObject().world().destroy(&gameObject()); }
 
 }  // namespace sky

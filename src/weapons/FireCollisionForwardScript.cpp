@@ -61,6 +61,14 @@ void FireCollisionForwardScript::impact(const Vec3& point) {
 
 void FireCollisionForwardScript::hit(GameObject& target, const Vec3& point) {
   impact(point);
+  Ref<GameObject> ref = &target;
+  hitByTag(target);
+  // The fire particle reaches the object after the effect's own hit, so that a brawler's hit guard keeps
+  // the hero's damage rather than the particle's.
+  if (ref && gameObject().compareTag("Fire")) damage_by_tag::particleHit(target, gameObject());
+}
+
+void FireCollisionForwardScript::hitByTag(GameObject& target) {
   if (target.compareTag("Vehicle")) {
     damage_by_tag::hitVehicle(target, false);
     return;

@@ -4,7 +4,8 @@
 // hero's amount (heroes 1 and 2: 34, hero 3: 51, others none) and frozen for half a second: its
 // animation at quarter speed, its body tinted blue and its animator bool "isAttacked" set. "resumePlay"
 // gives colour and speed back to the last enemy frozen, so of two enemies hit within the half second
-// only the second one thaws.
+// only the second one thaws. An effect tagged "Fire" also reaches what it touches as a fire particle
+// (gunmen and brawlers burn from those).
 //
 // An effect removed while a thaw is pending thaws its last enemy on the way out, so that no enemy stays
 // frozen because the effect that froze it is gone.
@@ -42,6 +43,7 @@ class FireCollisionForwardScript : public Behaviour {
 
  private:
   void impact(const Vec3& point);
+  void hitByTag(GameObject& target);
   Ref<GameObject> other;
   bool thawPending_ = false;
 };

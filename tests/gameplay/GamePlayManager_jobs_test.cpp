@@ -1,23 +1,9 @@
 #include "gameplay/MiniGamePlay.h"
+#include "missions/Civilian.h"
+#include "vehicles/HeroVehicleEntry.h"
 
 namespace sky::testing {
 namespace {
-
-// Stand-ins with the fields the controller reaches by name: the hero's vehicle-entry flag and a
-// passenger's drop-off.
-class JobFlag : public Behaviour {
-  SKY_TYPE(JobFlag, Behaviour)
-  bool isMission = false;
-};
-void JobFlag::reflect(Reflector<JobFlag>& r) { r.field("isMission", &JobFlag::isMission); }
-SKY_REGISTER(JobFlag)
-
-class Rider : public Behaviour {
-  SKY_TYPE(Rider, Behaviour)
-  Ref<GameObject> passengerDest;
-};
-void Rider::reflect(Reflector<Rider>& r) { r.field("passengerDest", &Rider::passengerDest); }
-SKY_REGISTER(Rider)
 
 class JobsTest : public GamePlayTest {
  protected:
@@ -25,11 +11,11 @@ class JobsTest : public GamePlayTest {
     GamePlayTest::SetUp();
     Templates::registerTemplate("TaxiRider", [](World& w) {
       GameObject* o = w.createObject("TaxiRider");
-      o->addComponent<Rider>();
+      o->addComponent<Civilian>();
       return o;
     });
     play(1, 0);
-    flag = world.find("Player")->addComponent<JobFlag>();
+    flag = world.find("Player")->addComponent<HeroVehicleEntry>();
     lm().taxiPassengers = TemplateRef{"TaxiRider"};
     lm().ambulancePassengers = TemplateRef{"TaxiRider"};
     for (int i = 0; i < 4; ++i) {
@@ -39,7 +25,7 @@ class JobsTest : public GamePlayTest {
       lm().taxiPassengerDest.push_back(world.createObject("Drop" + std::to_string(i)));
     }
   }
-  JobFlag* flag = nullptr;
+  HeroVehicleEntry* flag = nullptr;  // the hero's vehicle-entry behaviour, holding isMission
 };
 
 TEST_F(JobsTest, ATaxiJobStartsThreeSecondsAfterGettingIn) {
@@ -59,7 +45,7 @@ TEST_F(JobsTest, ATaxiJobStartsThreeSecondsAfterGettingIn) {
   ASSERT_GE(i, 0);
   ASSERT_LT(i, 4);
   EXPECT_NEAR(rider->transform().position().x, 100.0f + i, 1e-4f);
-  EXPECT_EQ(rider->getComponent<Rider>()->passengerDest.get(), lm().taxiPassengerDest[static_cast<size_t>(i)].get());
+  EXPECT_EQ(rider->getComponent<Civilian>()->passengerDest.get(), lm().taxiPassengerDest[static_cast<size_t>(i)].get());
 }
 
 TEST_F(JobsTest, TheAmbulanceTakesItsPassengerToTheHospital) {
@@ -68,7 +54,7 @@ TEST_F(JobsTest, TheAmbulanceTakesItsPassengerToTheHospital) {
   world.advance(3.1f);
   EXPECT_EQ(text("Canvas/JobText"), "Job: Pick Up Injured Civilian & drop to Hospital!");
   ASSERT_TRUE(GameConstants::activePassenger);
-  EXPECT_EQ(GameConstants::activePassenger->getComponent<Rider>()->passengerDest.get(), lm().ambulanceDest.get());
+  EXPECT_EQ(GameConstants::activePassenger->getComponent<Civilian>()->passengerDest.get(), lm().ambulanceDest.get());
 }
 
 TEST_F(JobsTest, LeavingTheCarDuringTheStartDelayStartsNoJob) {

@@ -1,4 +1,5 @@
 #include "MissionWorld.h"
+#include "platform/kits/traffic/path_walker.h"
 #include "platform/scene/data/scene_data.h"
 
 namespace sky::testing {
@@ -168,21 +169,28 @@ TEST_F(CivilianTest, TheCitysTaxiPassengerBoardsAndGetsOutAtTheDropOffItMade) {
   EXPECT_GT(math::distance(rider->transform().position(), out), 1.5f);  // walked off
 }
 
-// A pedestrian walking its way across the ground, with a figure to show its fright.
+// A pedestrian walking its path across the ground (two path nodes 60 m apart), with a figure to show its
+// fright.
 class PedestrianTest : public MissionTest {
  protected:
   void SetUp() override {
     MissionTest::SetUp();
-    walker = solidBody(world, "Pedestrian", {0, 0, 0}, "civilian");
+    GameObject* paths = world.createObject("WalkingPaths");
+    GameObject* a = world.createObject("A", &paths->transform());
+    GameObject* b = world.createObject("B", &paths->transform());
+    b->transform().setPosition({0, 0, 60});
+    a->addComponent<PathNode>()->next = {b};
+    b->addComponent<PathNode>()->next = {a};
+    walker = solidBody(world, "Pedestrian", {0, 0, 0.5f}, "civilian");
     triggerSphere(*walker, 2.5f);
     walker->addComponent<Animator>()->controller = "Civilian";
     rig = FigureRig::build(*walker);
     agent = walker->addComponent<NavMeshAgent>();
-    agent->speed = 1.4f;
     agent->radius = 0.3f;
+    path = walker->addComponent<PathWalker>();
+    path->paths = paths;
+    path->startNode = b;
     walker->addComponent<Civilian>();
-    world.step(1);
-    agent->setDestination({0, 0, 60});
     world.advance(1);
   }
   float walked(float seconds) {
@@ -193,6 +201,7 @@ class PedestrianTest : public MissionTest {
   GameObject* walker = nullptr;
   FigureRig* rig = nullptr;
   NavMeshAgent* agent = nullptr;
+  PathWalker* path = nullptr;
 };
 
 TEST_F(PedestrianTest, StopsAndFlinchesWhenTheHeroComesNearAndWalksOnTwoSecondsLater) {
@@ -202,15 +211,15 @@ TEST_F(PedestrianTest, StopsAndFlinchesWhenTheHeroComesNearAndWalksOnTwoSecondsL
   hero->addComponent<Rigidbody>()->isKinematic = true;
   hero->transform().setPosition(walker->transform().position() + Vec3(1.5f, 0, 1));
   world.step(3);
-  EXPECT_TRUE(agent->isStopped);
+  EXPECT_TRUE(path->paused());
   EXPECT_TRUE(walker->getComponent<Animator>()->getBool("jump"));
   world.step(6);
   EXPECT_EQ(rig->basePose(), "jump");
   EXPECT_LT(std::abs(walked(1)), 0.1f);
   world.advance(0.5f);
-  EXPECT_TRUE(agent->isStopped);
+  EXPECT_TRUE(path->paused());
   world.advance(0.5f);
-  EXPECT_FALSE(agent->isStopped);
+  EXPECT_FALSE(path->paused());
   EXPECT_FALSE(walker->getComponent<Animator>()->getBool("jump"));
   EXPECT_GT(walked(1), 1);
 }
@@ -218,10 +227,10 @@ TEST_F(PedestrianTest, StopsAndFlinchesWhenTheHeroComesNearAndWalksOnTwoSecondsL
 TEST_F(PedestrianTest, StaysStillWhenWhoFrightenedItIsGone) {
   GameObject* other = solidBody(world, "Stranger", walker->transform().position() + Vec3(1, 0, 1), "Player");
   world.step(3);
-  ASSERT_TRUE(agent->isStopped);
+  ASSERT_TRUE(path->paused());
   world.destroy(other);
   world.advance(3);
-  EXPECT_TRUE(agent->isStopped);
+  EXPECT_TRUE(path->paused());
   EXPECT_LT(std::abs(walked(1)), 0.1f);
 }
 

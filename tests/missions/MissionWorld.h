@@ -9,16 +9,11 @@
 #include "missions/MissionStarter.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "support/car_world.h"
 
 #include <memory>
 
 namespace sky::testing {
-
-// The car's side of a drop-off: the point beside its door where a passenger gets out.
-class TestCar : public Behaviour {
-  SKY_TYPE(TestCar, Behaviour)
-  Ref<GameObject> dropOffPoint;
-};
 
 inline GameObject* solidBody(World& w, const char* name, const Vec3& at, const char* tag) {
   GameObject* o = w.createObject(name);
@@ -98,19 +93,17 @@ class MissionTest : public GamePlayTest {
   }
   static void TearDownTestSuite() { mesh_.reset(); }
 
-  // A car the hero drives: tagged "Player" as the kit tags it while he is in, with its door point.
+  // A car the hero drives, tagged "Player" as the kit tags it while he is in, with the point beside its
+  // door where riders get out. Kinematic, so that a test moves it where it wants it.
   GameObject* car(const Vec3& at) {
-    GameObject* o = world.createObject("Car");
+    VehicleController* v = makeCar(world, at, 0, VehicleController::CarType::Taxi, "Car");
+    GameObject* o = &v->gameObject();
     o->setTag("Player");
-    o->transform().setPosition(at);
-    auto* box = o->addComponent<BoxCollider>();
-    box->size = {2, 1.5f, 4.5f};
-    box->center = {0, 0.75f, 0};
-    o->addComponent<Rigidbody>()->isKinematic = true;
+    o->getComponent<Rigidbody>()->isKinematic = true;
     GameObject* door = world.createObject("DropOffPoint", &o->transform());
     door->transform().setLocalPosition({-1.6f, 0, 0.5f});
     door->transform().setLocalEulerAngles({0, -90, 0});
-    o->addComponent<TestCar>()->dropOffPoint = door;
+    v->dropOffPoint = door;
     return o;
   }
   // Moves a kinematic body in a straight line, `metres` per second, for `seconds`.

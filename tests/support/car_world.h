@@ -65,3 +65,47 @@ inline float yawOf(const Transform& t) {
 }
 
 }  // namespace sky::testing
+
+#include "platform/kits/traffic/traffic_driver.h"
+#include "platform/navigation.h"
+
+#include <vector>
+
+namespace sky::testing {
+
+// A one-way loop of road nodes round a square of side 2 * half about the origin, a node every `spacing`
+// metres, driven anticlockwise seen from above (+X, then +Z, then -X, then -Z), tagged "ways".
+inline std::vector<GameObject*> loopRoad(World& w, float half = 40, float spacing = 10) {
+  std::vector<Vec3> pts;
+  const Vec3 corners[4] = {{-half, 0.5f, -half}, {half, 0.5f, -half}, {half, 0.5f, half}, {-half, 0.5f, half}};
+  for (int s = 0; s < 4; ++s) {
+    Vec3 a = corners[s], b = corners[(s + 1) % 4];
+    int n = static_cast<int>(std::round(math::distance(a, b) / spacing));
+    for (int k = 0; k < n; ++k) pts.push_back(math::lerp(a, b, static_cast<float>(k) / static_cast<float>(n)));
+  }
+  std::vector<GameObject*> nodes;
+  GameObject* group = w.createObject("Traffic Waypoints");
+  for (size_t i = 0; i < pts.size(); ++i) {
+    GameObject* o = w.createObject("Node " + std::to_string(i), &group->transform());
+    o->setTag("ways");
+    Vec3 d = pts[(i + 1) % pts.size()] - pts[i];
+    o->transform().setPositionAndRotation(pts[i], math::lookRotation(math::normalize(d)));
+    nodes.push_back(o);
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    auto* n = nodes[i]->addComponent<PathNode>();
+    n->speedLimit = 12;
+    n->next.emplace_back(nodes[(i + 1) % nodes.size()]);
+  }
+  return nodes;
+}
+
+// A traffic car: a car with a driver and its ray origin at the front.
+inline TrafficDriver* makeTrafficCar(World& w, const Vec3& at, float yaw, const std::string& name = "Traffic") {
+  VehicleController* v = makeCar(w, at, yaw, VehicleController::CarType::none, name);
+  auto* d = v->gameObject().addComponent<TrafficDriver>();
+  d->rayOrigin = v->transform().find("RayOrigin") ? &v->transform().find("RayOrigin")->gameObject() : nullptr;
+  return d;
+}
+
+}  // namespace sky::testing

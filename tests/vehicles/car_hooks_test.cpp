@@ -6,6 +6,7 @@
 #include "support/car_world.h"
 #include "vehicles/HeroVehicleEntry.h"
 #include "vehicles/VehicleDisplay.h"
+#include "platform/kits/traffic/traffic_driver.h"
 
 namespace sky::testing {
 namespace {
@@ -22,6 +23,9 @@ class CarHooksTest : public GamePlayTest {
     GameObject* hero = gpm().player.get();
     hero->transform().setPosition({-6, 0, 0});
     ThirdPersonController::addBody(*hero);
+    auto* animator = hero->getComponent<Animator>();
+    for (const char* b : {"DriveCar", "hover", "DriveBike"}) animator->addParameter(b, AnimatorParameterType::Bool, 0);
+    for (const char* f : {"CarStatus", "BikeStatus"}) animator->addParameter(f, AnimatorParameterType::Float, 0);
     entry = hero->addComponent<HeroVehicleEntry>();
     entry->mainCamera = gpm().mainCam;
     vcam = gpm().mainCam->addComponent<VehicleCamera>();
@@ -122,6 +126,40 @@ TEST_F(CarHooksTest, AnOrdinaryCarShowsItsSpeed) {
   EXPECT_NE(display->text->text, "0 km/h");
 }
 
+TEST_F(CarHooksTest, ABicycleSetsTheBikeCameraAndHidesTheMeterWhileRiddenAndRestoresItAfter) {
+  start(1, CarType::none);
+  car->drive = VehicleController::DriveModel::Bike;
+  car->isCycle = true;
+  sitDown();
+  world.step(2, 0.02f);
+  EXPECT_EQ(camera(), Vec3(8, 3, 8));
+  EXPECT_TRUE(GameConstants::hideSpeedMeter);
+  EXPECT_FALSE(gpm().crosshair->activeSelf());
+  EXPECT_FALSE(entry->isMission);
+  Animator* a = gpm().player->getComponent<Animator>();
+  EXPECT_TRUE(a->getBool("DriveBike"));
+  EXPECT_FALSE(a->getBool("DriveCar"));
+  getOut();
+  EXPECT_FALSE(GameConstants::hideSpeedMeter);
+  EXPECT_TRUE(gpm().crosshair->activeSelf());
+  EXPECT_TRUE(GameConstants::isStafing);
+  EXPECT_FALSE(a->getBool("DriveBike"));
+}
+
+TEST_F(CarHooksTest, ShowcaseModeTakesTheCarOnContactAndLetsItDriveItself) {
+  start(1, CarType::Taxi);
+  entry->isMM = true;
+  entry->takeOnContact = true;
+  auto* driver = car->gameObject().addComponent<TrafficDriver>();
+  driver->setEnabled(false);
+  gpm().player->transform().setPosition(car->doorHandle->transform().position());
+  for (int i = 0; i < 400 && entry->status != Stage::Sit; ++i) world.step(1, 0.02f);
+  ASSERT_EQ(entry->status, Stage::Sit);
+  EXPECT_TRUE(driver->enabled());
+  EXPECT_FALSE(car->controllable);
+  EXPECT_FALSE(entry->isMission);  // no job in the showcase
+}
+
 struct CameraCase {
   CarType type;
   Vec3 camera;
@@ -137,3 +175,4 @@ TEST(CarCameraTest, DistancesByCarType) {
 
 }  // namespace
 }  // namespace sky::testing
+

@@ -1,5 +1,6 @@
 // Wrecking cars: three light hits or one heavy hit wreck a car exactly once, with its explosion, its fire,
 // its removal and its count; and the traffic kit's despawn with its counts.
+#include "platform/kits/traffic/traffic_spawner.h"
 #include "weapon_world.h"
 
 namespace sky::test {
@@ -43,6 +44,7 @@ TEST_F(CarTest, AWreckIsThrownBurnsAndGoesAfterThreeSeconds) {
   steps(1);
   v->explodeMissile();
   EXPECT_FALSE(body->isKinematic);
+  EXPECT_NE(v->myBody->tint, Color::white()) << "burnt";
   steps(3);
   EXPECT_GT(body->velocity().y, 0) << "the blast lifts it";
   GameObject* blast = w.find("Explosion");
@@ -56,52 +58,58 @@ TEST_F(CarTest, AWreckIsThrownBurnsAndGoesAfterThreeSeconds) {
   EXPECT_EQ(w.find("Explosion"), nullptr);
 }
 
+// With the traffic kit's spawner in the scene a car is one of its members: removed when far and unseen,
+// and counted while it exists, so a wreck cleared away lowers the count of live cars by one.
 TEST_F(CarTest, TheTrafficKitRemovesFarUnseenCarsAndCountsEveryRemoval) {
-  int cars = 0, humans = 0;
   GameObject* player = make("Player", {0, 0, 0}, "Player");
-  DestructibleVehicle::traffic().player = [player] { return player; };
-  DestructibleVehicle::traffic().carRemoved = [&cars] { ++cars; };
-  DestructibleVehicle::traffic().humanRemoved = [&humans] { ++humans; };
+  auto* spawner = make("Traffic", {0, 0, 0})->addComponent<TrafficSpawner>();
+  spawner->player = player;
+  spawner->minCars = spawner->maxCars = spawner->pedestrians = 0;
   GameObject* camObj = make("Camera", {0, 2, 0});
   camObj->addComponent<Camera>();
   struct Case {
     Vec3 at;
-    bool human, vehicle;
+    bool human;
     bool removed;
   } cases[] = {
-      {{0, 0, 100}, false, true, false},   // near
-      {{0, 0, 300}, false, true, false},   // far but in front of the camera
-      {{0, 0, -300}, false, true, true},   // far and behind it
-      {{0, 0, -300}, true, false, true},   // a pedestrian
-      {{0, 0, -120}, false, true, false},  // behind, but near
+      {{0, 0, 100}, false, false},   // near
+      {{0, 0, 300}, false, false},   // far but in front of the camera
+      {{0, 0, -300}, false, true},   // far and behind it
+      {{0, 0, -300}, true, true},    // a pedestrian
+      {{0, 0, -120}, false, false},  // behind, but near
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at.z);
-    cars = humans = 0;
     DestructibleVehicle* v = car(c.at);
     v->human = c.human;
-    v->vehicle = c.vehicle;
+    v->vehicle = !c.human;
     Ref<GameObject> ref = &v->gameObject();
     steps(2);
     EXPECT_EQ(ref == nullptr, c.removed);
-    EXPECT_EQ(cars, c.removed && c.vehicle ? 1 : 0);
-    EXPECT_EQ(humans, c.removed && c.human ? 1 : 0);
+    EXPECT_EQ(spawner->liveCars(), !c.human && !c.removed ? 1 : 0);
+    EXPECT_EQ(spawner->livePedestrians(), c.human && !c.removed ? 1 : 0);
     if (ref) w.destroy(ref.get());
     steps(1);
   }
 }
 
-TEST_F(CarTest, AWreckedTrafficCarLowersTheCarCountOnceWhenItGoes) {
-  int cars = 0;
-  DestructibleVehicle::traffic().carRemoved = [&cars] { ++cars; };
-  DestructibleVehicle* v = car({0, 0, 0});
+TEST_F(CarTest, AWreckedTrafficCarLowersTheCarCountWhenItGoes) {
+  auto* spawner = make("Traffic", {0, 0, 0})->addComponent<TrafficSpawner>();
+  spawner->player = make("Player", {0, 0, 0}, "Player");
+  spawner->minCars = spawner->maxCars = spawner->pedestrians = 0;
+  DestructibleVehicle* v = car({0, 0, 5});
   v->vehicle = true;
   steps(1);
+  EXPECT_EQ(spawner->liveCars(), 1);
   v->explode();
   v->explode();
   v->explode();
-  seconds(6);
-  EXPECT_EQ(cars, 1);
+  seconds(2.9f);
+  EXPECT_EQ(spawner->liveCars(), 1);
+  seconds(0.2f);
+  EXPECT_EQ(spawner->liveCars(), 0);
+  seconds(3);
+  EXPECT_EQ(spawner->liveCars(), 0);
 }
 
 TEST_F(CarTest, ParkedCarsWithoutTheTrafficKitStay) {

@@ -190,6 +190,28 @@ TEST_F(ProjectileTest, FireHurtsByHeroAndFreezesForHalfASecond) {
   }
 }
 
+// The close-range power on the game's own enemies: its fire particle kills a gunman for every hero; a
+// brawler takes the hero's damage.
+TEST_F(ProjectileTest, FireBurnsGunmenAndBrawlers) {
+  struct Case {
+    int hero;
+    const char* tag;
+    int healthAfter;
+  } cases[] = {{2, "police", 0}, {4, "police", 0}, {1, "Enemy", 66}, {3, "Enemy", 49}, {4, "Enemy", 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "hero " << c.hero << " on " << c.tag);
+    w.clear();
+    GameConstants::activeCharacter = c.hero;
+    GameObject* enemy = target(c.tag, {0, 1, 0});
+    int* health = std::string(c.tag) == "police" ? &enemy->addComponent<EnemyAI>()->currentHealth
+                                                 : &enemy->addComponent<EnemyBrawler>()->currentHealth;
+    steps(1);
+    spawn("superPowerObj", {0, 0, 0});
+    steps(3);
+    EXPECT_EQ(std::max(*health, 0), c.healthAfter);
+  }
+}
+
 TEST_F(ProjectileTest, OfTwoEnemiesFrozenWithinHalfASecondOnlyTheLastThaws) {
   GameConstants::activeCharacter = 4;
   HealthController* first = kitCharacter("Enemy2", {0, 0, 0});

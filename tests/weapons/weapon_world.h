@@ -33,7 +33,6 @@ class WeaponWorld : public ::testing::Test {
     Templates::clearRegistry();
     SceneManager::clearRegistry();
     scenedata::installProviders();
-    DestructibleVehicle::traffic() = {};
   }
   void TearDown() override {
     w.clear();
@@ -41,7 +40,6 @@ class WeaponWorld : public ::testing::Test {
     Templates::clearRegistry();
     SceneManager::clearRegistry();
     GameConstants::resetToAppStart();
-    DestructibleVehicle::traffic() = {};
   }
 
   void steps(int n) { w.step(n, kStep); }

@@ -75,12 +75,14 @@ long long completedFixedSteps() {
 }
 
 const std::vector<std::string>& gameButtons() {
-  static const std::vector<std::string> v{"grab", "A", "Fire1", "Fire2", "Jump", "Back", "Pointer"};
+  static const std::vector<std::string> v{"grab",  "A",      "Fire1",      "Fire2",     "Jump",     "Back",
+                                          "Pointer", "EnterVehicle", "Accelerate", "Brake", "Handbrake"};
   return v;
 }
 const std::vector<std::string>& gameAxes() {
   static const std::vector<std::string> v{"Horizontal", "Vertical", "Mouse X", "Mouse Y",
-                                          "Mouse X1",   "Mouse Y1", "Camera X", "Camera Y"};
+                                          "Mouse X1",   "Mouse Y1", "Camera X", "Camera Y",
+                                          "Steer",      "Throttle"};
   return v;
 }
 

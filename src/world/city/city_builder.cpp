@@ -66,6 +66,7 @@ class Builder {
     makeTraffic();
     makeWalking();
     makeProps();
+    makeParkedCars();
     return root_;
   }
 
@@ -209,6 +210,14 @@ class Builder {
         for (int l : L.walkNodes[static_cast<size_t>(idx)].links) n->next.emplace_back(nodes[static_cast<size_t>(l)]);
       }
     }
+  }
+
+  // Parked cars are copies of the "ParkedCar" template (none where the game's templates are not loaded).
+  void makeParkedCars() {
+    if (L.parkedCars.empty() || !Templates::exists("ParkedCar")) return;
+    GameObject* g = group("Parked Cars");
+    for (const ParkedCar& c : L.parkedCars)
+      Templates::spawn("ParkedCar", c.position, math::euler(0, c.yaw, 0), &g->transform());
   }
 
   void makeProps() {

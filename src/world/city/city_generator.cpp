@@ -81,6 +81,7 @@ class Generator {
     makeWaypoints();
     makeWalkLoops();
     makeProps();
+    makeParkedCars();
     return std::move(L);
   }
 
@@ -816,6 +817,25 @@ class Generator {
           link(here[3], north[0]);
           link(here[2], north[1]);
         }
+      }
+    }
+  }
+
+  // --- Parked cars ------------------------------------------------------------------------------------
+
+  // About one side in four of the ordinary blocks has a car at the kerb, clear of the named places and of
+  // the garage entries.
+  void makeParkedCars() {
+    CityRandom r = rng_.fork(5151);
+    for (const Block& b : L.blocks) {
+      if (!ordinary(b)) continue;
+      for (int side = 0; side < 4; ++side) {
+        if (r.range(0, 4) != 0) continue;
+        float yaw;
+        Vec3 p = parkingPoint(b, side, r.range(0.15f, 0.85f), yaw);
+        bool clear = clearOfPlaces(p, 14);
+        for (const Box& d : garageDriveways_) clear = clear && !d.containsXZ(p, 4);
+        if (clear) L.parkedCars.push_back({p, yaw});
       }
     }
   }

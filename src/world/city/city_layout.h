@@ -114,6 +114,12 @@ struct Prop {
   float scale = 1;
 };
 
+// A car parked in the parking lane at the kerb, facing the traffic's way.
+struct ParkedCar {
+  Vec3 position{0};
+  float yaw = 0;
+};
+
 // What a named place must stand on: walkable ground (sidewalk, plaza, yard, open country), a street, a
 // park, a roof, or nothing walkable (the point is inside a solid building or over water).
 enum class PlaceSurface { Walkable, Street, Park, Roof, Solid, Water };
@@ -152,6 +158,7 @@ struct CityLayout {
   std::vector<WalkNode> walkNodes;
   std::vector<WalkLoop> walkLoops;
   std::vector<Prop> props;
+  std::vector<ParkedCar> parkedCars;
   std::vector<Place> places;
   std::vector<Volume> volumes;
 

@@ -1,6 +1,6 @@
 // The "City" scene builder: a scene file names it, with parameters, to get the generated city.
 //   "builders": [{"name": "City", "params": {"seed": 1, "blocks": 9, "navigation": true}}]
-#include "platform/scene/data/scene_data.h"
+#include "platform/scene_builders.h"
 #include "world/city/city_builder.h"
 
 namespace sky::city {

@@ -294,6 +294,26 @@ TEST(CityLayout, StreetFurnitureKeepsClearOfPlaces) {
   EXPECT_GT(counts[PropKind::Tree], 200);
 }
 
+TEST(CityLayout, ParkedCarsStandInTheParkingLanesClearOfPlacesAndBuildings) {
+  const CityLayout& l = city();
+  EXPECT_GT(l.parkedCars.size(), 30u);
+  for (const ParkedCar& c : l.parkedCars) {
+    for (const Place& pl : l.places)
+      if (!pl.group) {
+        EXPECT_GE(flatDistance(c.position, pl.position), 14) << pl.name;
+      }
+    // A car's footprint (4.2 x 1.8 m, turned by its yaw) stays off every building.
+    bool alongX = std::fmod(c.yaw + 360.0f, 180.0f) > 45 && std::fmod(c.yaw + 360.0f, 180.0f) < 135;
+    Vec3 half = alongX ? Vec3(2.1f, 0, 0.9f) : Vec3(0.9f, 0, 2.1f);
+    Box car{c.position - half, c.position + half + Vec3(0, 1.5f, 0)};
+    for (const Building& b : l.buildings) EXPECT_FALSE(overlapsXZ(car, b.box)) << b.name;
+    for (const ParkedCar& o : l.parkedCars)
+      if (&o != &c) {
+        EXPECT_GT(flatDistance(c.position, o.position), 5);
+      }
+  }
+}
+
 TEST(CityLayout, ParametersOutOfRangeAreClamped) {
   CityParams p;
   p.blocks = 2;

@@ -97,18 +97,17 @@ void TrafficDriver::start() {
 float TrafficDriver::scanAhead(const Vec3& from, const Vec3& heading, float range) const {
   float nearest = 1e30f;
   const Transform& self = transform();
+  const Vec3 side = math::cross(Vec3(0, 1, 0), heading);
   for (float deg : {0.0f, -10.0f, 10.0f}) {
     Vec3 dir = math::angleAxis(deg, Vec3(0, 1, 0)) * heading;
-    for (const RaycastHit& h : Physics::raycastAll(from, dir, range, obstacleLayers)) {
-      if (!h.gameObject || h.gameObject->transform().isChildOf(self)) continue;
-      if (h.normal.y > 0.7f) continue;  // ground and ramps are driven over
-      // Side rays only count what lies in the lane (within 1.6 m of the car's centre line).
-      Vec3 rel = h.point - from;
-      float across = std::abs(math::dot(rel, math::cross(Vec3(0, 1, 0), heading)));
-      if (deg != 0 && across > 1.6f) break;
-      nearest = std::min(nearest, h.distance);
-      break;
-    }
+    RaycastHit h;
+    // The origin sits at the front bumper, so the car's own body is behind it or holds it (never hit).
+    if (!Physics::raycast(from, dir, h, range, obstacleLayers)) continue;
+    if (!h.gameObject || h.gameObject->transform().isChildOf(self)) continue;
+    if (h.normal.y > 0.7f) continue;  // ground and ramps are driven over
+    // Side rays only count what lies in the lane (within 1.6 m of the car's centre line).
+    if (deg != 0 && std::abs(math::dot(h.point - from, side)) > 1.6f) continue;
+    nearest = std::min(nearest, h.distance);
   }
   return nearest;
 }
@@ -144,7 +143,8 @@ void TrafficDriver::fixedUpdate() {
   if (std::abs(angle) > 20) want = std::min(want, 5.0f);  // round a corner slowly
 
   const Vec3 from = origin();
-  obstacle_ = scanAhead(from, fwd, lookAhead);
+  // The rays look again every other step (4 cm of travel per metre a second: well inside the gap kept).
+  if ((++step_ & 1) == 1) obstacle_ = scanAhead(from, fwd, lookAhead);
   if (obstacle_ < lookAhead) want = std::min(want, std::sqrt(2 * kComfortDecel * std::max(0.0f, obstacle_ - stopGap)));
 
   brakingForPlayer_ = playerHolds(from);

@@ -45,6 +45,7 @@ class TrafficDriver : public Behaviour {
   void setRoute(int node);
   int targetNode() const { return target_; }
 
+  VehicleController* car() const;
   bool braking() const { return braking_; }
   bool brakingForPlayer() const { return brakingForPlayer_; }
   // Distance to the nearest obstacle the rays saw in the last step (infinity when none).
@@ -62,13 +63,13 @@ class TrafficDriver : public Behaviour {
   virtual int chooseNext(int at, int from);
 
  private:
-  VehicleController* car() const;
   Vec3 origin() const;
   float scanAhead(const Vec3& from, const Vec3& heading, float range) const;
   std::shared_ptr<const RoadGraph> graph_;
   int target_ = -1, previous_ = -1;
   bool braking_ = false, brakingForPlayer_ = false;
   float obstacle_ = 1e30f;
+  unsigned step_ = 0;
 };
 
 }  // namespace sky

@@ -1,7 +1,7 @@
 // What the traffic kit knows of each car and pedestrian it spawned: its despawn distance, its root, the
 // body whose visibility counts, and whether it is a car or a person.
 //
-// Contract: every frame, while the scene's TrafficSpawner knows a player, an object farther than
+// Contract: every frame, while the scene's TrafficSpawner is enabled and knows a player, an object farther than
 // `clearDistance` from the player whose `myBody` no camera sees is removed (`myRoot`, or this object), after
 // despawned() runs. The spawner counts its live cars and pedestrians as the members with `vehicle` or
 // `human` set that still exist, so whatever removes one (a wreck cleared away) lowers the count by one.

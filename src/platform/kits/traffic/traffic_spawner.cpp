@@ -75,21 +75,48 @@ bool TrafficSpawner::seenByCamera(const Vec3& p, float radius) {
   return seenBox(p - Vec3(radius), p + Vec3(radius));
 }
 
-void TrafficSpawner::addMember(TrafficMember& m) { members_.emplace_back(&m); }
+void TrafficSpawner::addMember(TrafficMember& m) {
+  if (!m.vehicle && !m.human) return;
+  GameObject* root = m.myRoot ? m.myRoot.get() : &m.gameObject();
+  auto& list = m.vehicle ? cars_ : people_;
+  for (const Ref<GameObject>& r : list)
+    if (r.get() == root) return;
+  list.emplace_back(root);
+}
 
 void TrafficSpawner::removeMember(TrafficMember& m) {
-  members_.erase(std::remove_if(members_.begin(), members_.end(),
-                                [&](const Ref<TrafficMember>& r) { return !r || r.get() == &m; }),
-                 members_.end());
+  GameObject* root = m.myRoot ? m.myRoot.get() : &m.gameObject();
+  for (auto* list : {&cars_, &people_})
+    list->erase(std::remove_if(list->begin(), list->end(), [&](const Ref<GameObject>& r) { return !r || r.get() == root; }),
+                list->end());
+}
+
+void TrafficSpawner::prune() {
+  for (auto* list : {&cars_, &people_})
+    list->erase(std::remove_if(list->begin(), list->end(), [](const Ref<GameObject>& r) { return !r; }), list->end());
+}
+
+std::vector<GameObject*> TrafficSpawner::cars() const {
+  std::vector<GameObject*> out;
+  for (const Ref<GameObject>& r : cars_)
+    if (GameObject* o = r.get()) out.push_back(o);
+  return out;
+}
+
+std::vector<GameObject*> TrafficSpawner::people() const {
+  std::vector<GameObject*> out;
+  for (const Ref<GameObject>& r : people_)
+    if (GameObject* o = r.get()) out.push_back(o);
+  return out;
 }
 
 int TrafficSpawner::countIn(bool vehicles, float range) const {
   GameObject* p = player.get();
   int n = 0;
-  for (const Ref<TrafficMember>& r : members_) {
-    TrafficMember* m = r.get();
-    if (!m || !(vehicles ? m->vehicle : m->human)) continue;
-    if (range > 0 && (!p || math::distance(m->transform().position(), p->transform().position()) > range)) continue;
+  for (const Ref<GameObject>& r : vehicles ? cars_ : people_) {
+    GameObject* o = r.get();
+    if (!o) continue;
+    if (range > 0 && (!p || math::distance(o->transform().position(), p->transform().position()) > range)) continue;
     ++n;
   }
   return n;
@@ -139,6 +166,7 @@ bool TrafficSpawner::spawnCar() {
       d->setGraph(roads_);
       d->setRoute(n.next.empty() ? i : n.next.front());
     }
+    cars_.emplace_back(car);
     spawnedCar(*car);
     return true;
   }
@@ -161,6 +189,7 @@ bool TrafficSpawner::spawnPedestrian() {
     GameObject* ped = Templates::spawn(t, n.position, math::identity(), under);
     if (!ped) return false;
     if (auto* w = ped->getComponent<PathWalker>()) w->setGraph(walks_);
+    people_.emplace_back(ped);
     spawnedPedestrian(*ped);
     return true;
   }
@@ -169,8 +198,7 @@ bool TrafficSpawner::spawnPedestrian() {
 
 void TrafficSpawner::update() {
   if (!player) return;
-  members_.erase(std::remove_if(members_.begin(), members_.end(), [](const Ref<TrafficMember>& r) { return !r; }),
-                 members_.end());
+  prune();
   for (int k = 0; k < spawnsPerFrame; ++k) {
     if (carsInView() >= wantedCars() || liveCars() >= maxCars || !spawnCar()) break;
   }

@@ -7,7 +7,9 @@
 //   `spawnMinDistance` and `viewRange` from the player that no camera sees, facing along its lane, with a
 //   clear lane ahead; beyond maxCars none are spawned.
 // - Pedestrians: the same for `pedestrians` members with `human`, on the walking paths below `walkingPaths`.
-// - Removal is the members' own (TrafficMember: far and out of sight).
+// - Removal is the spawned objects' own (TrafficMember, or the game's own despawn: far and out of sight).
+//   The counts are of the spawned cars and pedestrians (and registered members) that still exist, so
+//   whatever removes one lowers its count by one.
 // - Policy hooks for a subclass (the same code spawns other fleets): wantedCars, chooseCar, spawnedCar,
 //   choosePedestrian, spawnedPedestrian.
 #pragma once
@@ -50,9 +52,12 @@ class TrafficSpawner : public Behaviour {
   static bool seenByCamera(const Bounds& worldBounds);
   static bool seenByCamera(const Vec3& point, float radius);
 
-  // Members register themselves at start and leave when destroyed.
+  // Members register themselves at start (counted like spawned objects) and leave when destroyed.
   void addMember(TrafficMember& m);
   void removeMember(TrafficMember& m);
+  // The cars and pedestrians counted now.
+  std::vector<GameObject*> cars() const;
+  std::vector<GameObject*> people() const;
 
   void start() override;
   void update() override;
@@ -68,8 +73,9 @@ class TrafficSpawner : public Behaviour {
   bool spawnCar();
   bool spawnPedestrian();
   int countIn(bool vehicles, float range) const;
+  void prune();
   std::shared_ptr<const RoadGraph> roads_, walks_;
-  std::vector<Ref<TrafficMember>> members_;
+  std::vector<Ref<GameObject>> cars_, people_;
 };
 
 }  // namespace sky

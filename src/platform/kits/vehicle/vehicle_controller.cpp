@@ -158,8 +158,8 @@ void VehicleController::buildWheels() {
     w->addWheel(b);
   }
   if (hover) {
-    w->suspensionDamping = 9;
-    w->suspensionCompression = 6;
+    w->suspensionDamping = 4.5f;
+    w->suspensionCompression = 3;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/kits/character/third_person_controller.h"
 #include "platform/kits/vehicle/vehicle_camera.h"
 #include "platform/physics.h"
+#include "platform/render_components.h"
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ void VehicleEntry::reflect(Reflector<VehicleEntry>& r) {
                {"OutCar", Stage::OutCar},
                {"CloseDoor", Stage::CloseDoor}});
   r.bind("exit", &VehicleEntry::exitOp);
+  r.bind("enterNearest", &VehicleEntry::enterNearestOp);
 }
 SKY_REGISTER(VehicleEntry)
 
@@ -59,6 +61,9 @@ void seatPose(const VehicleController& car, Vec3& p, Quat& q) {
 }  // namespace
 
 void VehicleEntry::start() {
+  // Without a camera given, the one that draws.
+  if (!mainCamera)
+    if (Camera* c = Camera::main(gameObject().world())) mainCamera = &c->gameObject();
   showPrompt(false);
   if (GameObject* d = drivingControls.get()) d->setActive(false);
 }
@@ -122,6 +127,18 @@ bool VehicleEntry::enter(VehicleController& v) {
   return true;
 }
 
+bool VehicleEntry::enterNearest(float reach) {
+  VehicleController* best = nullptr;
+  float bestD = reach;
+  const Vec3 p = transform().position();
+  for (VehicleController* v : gameObject().world().findObjectsOfType<VehicleController>()) {
+    Vec3 at = v->doorHandle ? v->doorHandle->transform().position() : v->transform().position();
+    float d = math::distance(Vec3(at.x, p.y, at.z), p);
+    if (d <= bestD) bestD = d, best = v;
+  }
+  return best && enter(*best);
+}
+
 bool VehicleEntry::exit() {
   VehicleController* v = car_.get();
   if (status != Stage::Sit || !v) return false;
@@ -145,6 +162,15 @@ void VehicleEntry::animate() {
   const bool in = status == Stage::inCar || status == Stage::RollDoor || status == Stage::Sit ||
                   status == Stage::OutCar || status == Stage::CloseDoor;
   const float stage = static_cast<float>(static_cast<int>(status));
+  if (!v) {
+    // No car to ask: everything back to on foot.
+    a->setFloat("CarStatus", 0);
+    a->setBool("DriveCar", false);
+    a->setBool("hover", false);
+    a->setFloat("BikeStatus", 0);
+    a->setBool("DriveBike", false);
+    return;
+  }
   if (bike) {
     a->setFloat("BikeStatus", stage);
     a->setBool("DriveBike", in);
@@ -295,8 +321,8 @@ void VehicleEntry::advance(float dt) {
         seatHero(false);
         status = Stage::Idle;
         stageTime_ = 0;
-        car_ = nullptr;
         animate();
+        car_ = nullptr;
         exitComplete(*v);
       }
       break;

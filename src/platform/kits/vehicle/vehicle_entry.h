@@ -56,6 +56,9 @@ class VehicleEntry : public Behaviour {
   // Takes `car` now (as the enter input would); false when already busy with a car or the car cannot be
   // driven.
   bool enter(VehicleController& car);
+  // Takes the nearest car whose door handle is within `reach` metres (scripts); false when none.
+  bool enterNearest(float reach);
+  void enterNearestOp() { enterNearest(6); }
   // Starts the way out while seated; false otherwise.
   bool exit();
   void exitOp() { exit(); }
