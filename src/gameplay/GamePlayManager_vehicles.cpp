@@ -3,6 +3,7 @@
 #include "gameplay/GamePlayManager.h"
 
 #include "platform/kits/vehicle/vehicle_camera.h"
+#include "platform/kits/vehicle/vehicle_controller.h"
 #include "state/GameConstants.h"
 #include "vehicles/FlyBehaviour.h"
 #include "vehicles/TankTurretController.h"
@@ -27,9 +28,8 @@ FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
   return heli ? heli->getComponentInChildren<FlyBehaviour>(true) : nullptr;
 }
 // The vehicle's player-control switch of the car physics kit.
-void setControllable(const Ref<GameObject>& vehicle, bool on, const Component* sender) {
-  if (!vehicle) return;
-  if (bool* flag = fields::findBool(*vehicle, "controllable", sender)) *flag = on;
+void setControllable(const Ref<GameObject>& vehicle, bool on) {
+  if (auto* v = vehicle ? vehicle->getComponent<VehicleController>() : nullptr) v->controllable = on;
 }
 }  // namespace
 
@@ -39,7 +39,7 @@ void GamePlayManager::enterTank() {
   setActive(player, false);
   setActive(mainCam, false);
   setActive(playerCanvas, false);
-  setControllable(tank, true, this);
+  setControllable(tank, true);
   if (player && tank) player->transform().setParent(&tank->transform());
   TankTurretController* turret = turretOf(tank);
   if (turret) setActive(turret->laser, true);
@@ -54,7 +54,7 @@ void GamePlayManager::exitTank() {
   setActive(player, true);
   setActive(mainCam, true);
   setActive(playerCanvas, true);
-  setControllable(tank, false, this);
+  setControllable(tank, false);
   if (player) player->transform().setParent(nullptr);  // he stays where the tank carried him
   if (TankTurretController* turret = turretOf(tank)) setActive(turret->laser, false);
   GameConstants::hideSpeedMeter = false;

@@ -39,10 +39,19 @@ void MuzzleFire::showMuzzleFire() {
     nextFire = Time::time() + fireRate;
     shoot();
   }
-  invoke("hideMuzzleFire", interval);
+  invoke("hideMuzzleFire", halfCycle());
 }
 
-void MuzzleFire::hideMuzzleFire() { invoke("showMuzzleFire", interval); }
+void MuzzleFire::hideMuzzleFire() { invoke("showMuzzleFire", halfCycle()); }
+
+float MuzzleFire::halfCycle() {
+  if (interval < kMinInterval) {
+    Log::warning(gameObject().path() + ": MuzzleFire interval " + std::to_string(interval) + " s is below " +
+                 std::to_string(kMinInterval) + " s; using that");
+    interval = kMinInterval;
+  }
+  return interval;
+}
 
 void MuzzleFire::shoot() {
   ++shots_;

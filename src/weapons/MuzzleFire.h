@@ -35,6 +35,8 @@ class MuzzleFire : public Behaviour {
   static constexpr int kHeroDamage = 7;
   static constexpr float kShotDuration = 0.07f;  // seconds the tracer shows
   static constexpr float kHitEffectLifetime = 1;
+  // A shorter half cycle (0 or negative in scene data) would re-arm within one frame without end.
+  static constexpr float kMinInterval = 0.02f;
 
   void showMuzzleFire();
   void hideMuzzleFire();
@@ -46,6 +48,7 @@ class MuzzleFire : public Behaviour {
 
  private:
   void shoot();
+  float halfCycle();
 
   float nextFire = 0;
   Vec3 pos{0};

@@ -60,6 +60,15 @@ TEST_F(GunTest, TheCycleSetsTheRate) {
   }
 }
 
+TEST_F(GunTest, AHalfCycleOfNothingIsRaisedToOneStepWithAWarning) {
+  MuzzleFire* gun = gunman(0, 0);
+  gun->shouldShow = true;
+  seconds(1);
+  EXPECT_FLOAT_EQ(gun->interval, MuzzleFire::kMinInterval);
+  EXPECT_NEAR(gun->shotCount(), 25, 2);
+  EXPECT_TRUE(Log::contains("MuzzleFire interval"));
+}
+
 TEST_F(GunTest, TheTracerFlashesFromTheMuzzleToTheHero) {
   MuzzleFire* gun = gunman(0.5f, 0.25f);
   gun->shouldShow = true;

@@ -219,6 +219,7 @@ void Missile::explodeAt(const Vec3& p) {
     if (GameObject* fx = Templates::spawn(explosionEffect, p, math::identity()))
       gameObject().world().destroy(fx, effectLifetime);
   applyExplosiveDamage(p, explosionRadius, damage, explosionForce, ignoreTags);
+  gameObject().sendMessage("OnBurst");  // for the game's own damage rules on the missile
   gameObject().world().destroy(&gameObject());
 }
 

@@ -5,7 +5,8 @@
 //
 //   WeaponController  on the vehicle: its launchers in order, the selected one, fire and switch
 //   Launcher          one weapon: fire interval, ammunition, reload, muzzles, projectile or ray
-//   Missile           on a projectile template: flies, homes on a locked target, bursts
+//   Missile           on a projectile template: flies, homes on a locked target, bursts (and sends
+//                     "OnBurst" to its own object, where the game may add its own damage)
 //   DamageManager     hit points; "ApplyDamage" lowers them, at 0 a death effect and "OnDead"
 //   WeaponAlarm       radar warning while an enemy aims at its vehicle, rocket warning while a missile
 //                     follows it

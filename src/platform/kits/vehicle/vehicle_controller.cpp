@@ -20,6 +20,8 @@ void VehicleController::reflect(Reflector<VehicleController>& r) {
   r.enumField("drive", &VehicleController::drive,
               {{"Car", DriveModel::Car}, {"Bike", DriveModel::Bike}, {"Hover", DriveModel::Hover},
                {"Tracked", DriveModel::Tracked}});
+  r.field("trackTurnRate", &VehicleController::trackTurnRate);
+  r.field("trackTurnRateAtSpeed", &VehicleController::trackTurnRateAtSpeed);
   r.field("isCycle", &VehicleController::isCycle);
   r.field("controllable", &VehicleController::controllable);
   r.field("mass", &VehicleController::mass);
@@ -143,6 +145,21 @@ void VehicleController::buildWheels() {
   // A bike's wheels stand close together; it is held upright by the controller.
   const float halfTrack = isBike() ? 0.12f : std::max(track, 0.2f) * 0.5f;
   const float front = frontOffset + wheelBase * 0.5f, rear = frontOffset - wheelBase * 0.5f;
+  if (isTracked()) {
+    // Road wheels under each track: all driven, none steered; the tracks turn the hull.
+    for (float side : {-1.0f, 1.0f})
+      for (float z : {front, frontOffset, rear}) {
+        WheelSetup t;
+        t.connection = {side * halfTrack, y, z};
+        t.radius = radius;
+        t.restLength = rest;
+        t.steered = false;
+        t.driven = true;
+        t.handbraked = true;
+        w->addWheel(t);
+      }
+    return;
+  }
   for (float side : {-1.0f, 1.0f}) {
     WheelSetup f;
     f.connection = {side * halfTrack, y, front};
@@ -188,6 +205,10 @@ void VehicleController::applyDrive(float dt) {
   w->setBrake(brakeNow);
   float hb = handbrakeForce > 0 ? handbrakeForce : brake * 1.5f;
   w->setHandbrake(handbrake_ ? hb : 0.0f);
+  if (isTracked()) {
+    steerByTracks(dt);
+    return;
+  }
   // The wheels turn towards the wanted angle at a limited rate, within the limit for this speed.
   const float want = steerIn_ * steerLimit(v);
   const float stepDeg = steerRate * dt;
@@ -204,6 +225,27 @@ void VehicleController::applyDrive(float dt) {
       rb->addTorque(fwd * (m * (40.0f * roll - 8.0f * rate)));
     }
   }
+}
+
+void VehicleController::steerByTracks(float dt) {
+  // One track runs faster than the other: the hull yaws at a rate that falls with speed. The yaw rate is
+  // driven towards the wanted one, which overrides the road wheels' side grip as the tracks would.
+  Rigidbody* rb = rigidbody();
+  WheeledVehicle* w = wheels();
+  if (!rb || !w || w->groundedWheels() == 0) return;
+  float v = std::fabs(speed());
+  float t = math::clamp01(v / std::max(effectiveTopSpeed(), 1.0f));
+  float rate = math::lerp(trackTurnRate, trackTurnRateAtSpeed, t);
+  // Backing up turns the other way round, as a driver expects from the steering.
+  float dir = speed() < -0.5f ? -1.0f : 1.0f;
+  float want = steerIn_ * rate * dir * math::kDeg2Rad;
+  steer_ = 0;
+  w->setSteering(0);
+  Vec3 up = transform().up();
+  Vec3 wv = rb->angularVelocity();
+  float now = math::dot(wv, up);
+  float next = now + math::clamp(want - now, -3.0f * dt, 3.0f * dt) + (want - now) * 0.5f;
+  rb->setAngularVelocity(wv + up * (next - now));
 }
 
 void VehicleController::fixedUpdate() {

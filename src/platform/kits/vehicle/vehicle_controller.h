@@ -1,6 +1,7 @@
 // A drivable vehicle: one controller for every kind, with a drive model per kind on the physics layer's
 // WheeledVehicle (a car, a bike or bicycle on narrow-set wheels held upright, a hover car on long
-// invisible springs; a tracked tank steers by its tracks later).
+// invisible springs, a tracked tank on three unsteered wheel pairs that turns by its tracks, on the spot
+// if need be).
 //
 // Contract:
 // - The object carries a Rigidbody, its solid colliders (the chassis) and this controller; the controller
@@ -51,6 +52,9 @@ class VehicleController : public Behaviour {
   float steerEaseSpeed = 22;   // m/s
   float steerRate = 120;       // degrees per second the wheels turn towards the wanted angle
   float coastBrake = 0.015f;   // rolling resistance with no pedal, as a fraction of the full brake
+  // Tracked: degrees per second it turns at full steer standing still, and at its top speed.
+  float trackTurnRate = 40;
+  float trackTurnRateAtSpeed = 18;
 
   // Wheel layout in the object's frame (origin on the ground under the car's centre, +Z forward).
   float wheelBase = 2.6f;      // front axle to rear axle, metres
@@ -88,6 +92,7 @@ class VehicleController : public Behaviour {
   // The largest steering angle at `speed` m/s: full lock easing to the high-speed angle.
   float steerLimit(float speed) const;
   bool isBike() const { return drive == DriveModel::Bike; }
+  bool isTracked() const { return drive == DriveModel::Tracked; }
   bool isHover() const { return drive == DriveModel::Hover || carType == CarType::Hover; }
 
   // Mass of a car type, kilograms.
@@ -112,6 +117,7 @@ class VehicleController : public Behaviour {
 
  private:
   void buildWheels();
+  void steerByTracks(float dt);
   float throttle_ = 0, steerIn_ = 0;
   bool handbrake_ = false;
   float steer_ = 0;
