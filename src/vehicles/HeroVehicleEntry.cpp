@@ -59,8 +59,13 @@ void HeroVehicleEntry::tagCar(VehicleController& car, const char* tag) {
   if (auto* box = car.gameObject().getComponentInChildren<BoxCollider>(true)) box->gameObject().setTag(tag);
 }
 
-void HeroVehicleEntry::carTaken(VehicleController&) {
+void HeroVehicleEntry::carTaken(VehicleController& car) {
   if (!isMM) setRope(false);
+  // A car taken out of the traffic is his now: its driver leaves it standing.
+  if (auto* d = car.gameObject().getComponent<TrafficDriver>(); d && !isMM) {
+    d->setEnabled(false);
+    car.stop();
+  }
 }
 
 void HeroVehicleEntry::entryStarted(VehicleController&) { GameConstants::isStafing = false; }

@@ -160,6 +160,15 @@ TEST_F(CarHooksTest, ShowcaseModeTakesTheCarOnContactAndLetsItDriveItself) {
   EXPECT_FALSE(entry->isMission);  // no job in the showcase
 }
 
+TEST_F(CarHooksTest, ACarTakenFromTheTrafficIsLeftByItsDriver) {
+  start(1, CarType::none);
+  auto* driver = car->gameObject().addComponent<TrafficDriver>();
+  world.step(2, 0.02f);
+  sitDown();
+  EXPECT_FALSE(driver->enabled());
+  EXPECT_TRUE(car->controllable);
+}
+
 struct CameraCase {
   CarType type;
   Vec3 camera;
