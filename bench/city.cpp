@@ -244,6 +244,26 @@ int main(int argc, char** argv) {
     }
     crowdMs[n] = median(t);
   }
+  // A frame's cost with the city's static content built twice over (the same places: static pairs are
+  // never tested), against once: what exists but does not move should cost nothing.
+  double idle[2];
+  for (int copies = 1; copies <= 2; ++copies) {
+    World w;
+    CityParams p;
+    p.navigation = false;
+    for (int c = 0; c < copies; ++c) buildCity(w, p);
+    w.step(3);
+    std::vector<double> t;
+    for (int i = 0; i < 150; ++i) {
+      auto t0 = Clock::now();
+      w.runFrame(1.0f / 30.0f);
+      t.push_back(secondsSince(t0) * 1000.0);
+    }
+    idle[copies - 1] = median(t);
+  }
+  std::printf("city_idle_frame_ms: %.4f\n", idle[0]);
+  std::printf("city_idle_frame_ms_doubled: %.4f\n", idle[1]);
+  std::printf("city_doubled_static_ratio: %.3f\n", idle[0] > 0 ? idle[1] / idle[0] : 0);
   std::printf("city_buildings: %zu\n", layout().buildings.size());
   std::printf("navmesh_tiles: %d\n", mesh()->tileCount());
   std::printf("navmesh_polygons: %d\n", mesh()->polygonCount());

@@ -6,7 +6,10 @@
 // (0.02 s, one Bullet step), after every fixedUpdate, it:
 //   1. reads poses: kinematic bodies and static colliders follow their transforms; a dynamic body whose
 //      transform was set is moved there (its velocity kept); field edits (size, isTrigger, mass, ...) and
-//      layer changes are picked up;
+//      layer changes are picked up. What does not move costs nothing: colliders of static content
+//      (GameObject::isStatic, the city) are read only when their object moves or changes layer, so edit
+//      their fields only before the first step; a sleeping body and its colliders are read again when
+//      something wakes it (a contact, a force or velocity, wakeUp, a move of its transform);
 //   2. sweeps whatever moved since the last step, so a fast mover cannot skip a thin trigger or collider;
 //   3. steps the simulation and writes every dynamic body's pose back to its transform;
 //   4. delivers the step's trigger enter / stay / exit and collision enter callbacks, gathered first, to the
@@ -309,6 +312,10 @@ class PhysicsSystem : public EngineSystem {
   int bodyCount() const;
   int colliderCount() const;
   int sweepCount() const;  // sweeps run in the last step
+  // Colliders and bodies whose state the last step read from their components or wrote back: the
+  // colliders of bodies, static colliders that were moved, bodies that are awake or were moved.
+  int syncedColliders() const;
+  int syncedBodies() const;
 
  private:
   friend class Collider;

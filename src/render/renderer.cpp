@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -630,6 +631,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   }
 
   // Gather: every mesh into its batch if the camera sees it, and into the casters if it shadows the view.
+  const auto gatherStart = std::chrono::steady_clock::now();
   for (Batch& b : batches) {
     b.instances.clear();
     b.casters.clear();
@@ -739,6 +741,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     b.firstCaster = frameInstances.size() / kInstanceFloats;
     frameInstances.insert(frameInstances.end(), b.casters.begin(), b.casters.end());
   }
+  stats.gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gatherStart).count();
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frameInstances.size() * sizeof(float)),
                frameInstances.empty() ? nullptr : frameInstances.data(), GL_STREAM_DRAW);

@@ -32,6 +32,7 @@ struct FrameStats {
   int objects = 0;  // meshes drawn after culling
   int culled = 0;
   int shadowCasters = 0;
+  double gatherMs = 0;  // CPU time spent choosing and sorting what to draw
 };
 
 class Renderer {

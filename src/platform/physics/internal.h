@@ -83,6 +83,7 @@ struct ColliderRec {
   bool inWorld = false;
   ProxyInfo info;
   uint64_t version = 0;  // transform version of the last pose read
+  bool listed = false;   // on this step's list of colliders to sync
 
   // As a solid of a body: the collider's frame in the rigid body's object frame and in the body frame.
   btTransform inObject = btTransform::getIdentity();
@@ -119,6 +120,8 @@ struct BodyRec {
   btVector3 preStepVelocity{0, 0, 0};
   btTransform lastDetect = btTransform::getIdentity();
   bool hasLastDetect = false;
+  bool asleep = false;         // sleeping when the step began, and not moved: nothing to exchange
+  bool previousKept = false;   // the component's previous pose is the written one (no write since)
 };
 
 // A collider pair that touched in the last step.
@@ -182,6 +185,12 @@ struct Impl {
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // serial order
   std::vector<std::unique_ptr<BodyRec>> bodies;         // serial order
   std::vector<BodyRec*> writeOrder;                     // bodies, parents first
+  // Colliders synced every step (those of bodies, and those not on static content), serial order; rebuilt
+  // by flush. The others are synced when the world reports that their object moved.
+  std::vector<ColliderRec*> everyStep;
+  std::vector<ColliderRec*> toSync;    // this step's colliders to sync
+  std::vector<GameObject*> movedObjects;
+  int syncedColliderCount = 0, syncedBodyCount = 0;
   bool writeOrderDirty = true;
   bool structureDirty = false;  // something to attach, detach or rebuild
   size_t deadColliders = 0, deadBodies = 0;
@@ -229,6 +238,7 @@ struct Impl {
   btTransform objectWorld(const Transform& t) const;
   btTransform colliderPose(const ColliderRec& r) const;  // as Bullet has it
   void syncBeforeStep();
+  void syncCollider(ColliderRec& r);
   void writeBack();
   void step(float dt);
 

@@ -33,7 +33,20 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* p) const override {
     const ProxyInfo* info = infoOf(static_cast<const btCollisionObject*>(p->m_clientObject));
-    return info && impl->queryAccepts(*info, mask, triggers);
+    if (!info || !impl->queryAccepts(*info, mask, triggers)) return false;
+    // A box, sphere or capsule of its own is solved exactly here. Bullet's ray test works on the shape's
+    // outline within a tolerance that grows with its size: on the city's kilometre-wide ground slabs it
+    // misses short rays that start just above them.
+    if (info->kind != ProxyKind::Body && info->collider && info->collider->type != ShapeType::Mesh) {
+      ColliderRec& c = *info->collider;
+      float fraction = 1;
+      btVector3 n(0, 0, 0);
+      if (impl->colliderAccepts(c, mask, triggers) && !impl->contains(c, from) &&
+          impl->exactRayHit(c, from, to, fraction, n))
+        const_cast<RayCallback*>(this)->record(c, fraction, n);
+      return false;
+    }
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -47,23 +60,26 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     // Bullet's fast ray cast is a few millimetres off on boxes, spheres and capsules; those are solved
     // exactly.
     impl->exactRayHit(*c, from, to, fraction, n);
-    RayHitRec h{c, from.lerp(to, fraction), n.safeNormalize(), fraction};
+    record(*c, fraction, n);
+    return m_closestHitFraction;
+  }
+  void record(ColliderRec& c, float fraction, btVector3 n) {
+    RayHitRec h{&c, from.lerp(to, fraction), n.safeNormalize(), fraction};
     if (all) {
       for (RayHitRec& old : hits)
-        if (old.collider == c) {
+        if (old.collider == &c) {
           if (h.fraction < old.fraction) old = h;
-          return m_closestHitFraction;
+          return;
         }
       hits.push_back(h);
-      return m_closestHitFraction;
+      return;
     }
     if (hits.empty())
       hits.push_back(h);
     else if (h.fraction < hits[0].fraction)
       hits[0] = h;
     m_closestHitFraction = hits[0].fraction;
-    m_collisionObject = r.m_collisionObject;
-    return m_closestHitFraction;
+    m_collisionObject = c.object ? c.object.get() : m_collisionObject;
   }
 };
 

@@ -222,6 +222,9 @@ void Impl::flush() {
   for (auto& b : bodies)
     if (!b->dead && b->dirty) rebuildBody(*b);
   structureDirty = false;
+  everyStep.clear();
+  for (auto& r : colliders)
+    if (!r->dead && (r->body || !r->collider->gameObject().isStatic())) everyStep.push_back(r.get());
   if (writeOrderDirty) {
     writeOrder.clear();
     for (auto& b : bodies)
@@ -404,6 +407,7 @@ void Impl::detach(ColliderRec& r) {
 void Impl::attach(ColliderRec& r) {
   r.needsAttach = false;
   Collider& c = *r.collider;
+  world.watchMoves(c.gameObject());  // static content, or a sleeping body's, is synced when it moves
   Rigidbody* rb = resolveBody(c);
   BodyRec* nb = rb ? rb->rec_ : nullptr;
   bool trig = c.isTrigger;
@@ -556,69 +560,103 @@ btTransform Impl::colliderPose(const ColliderRec& r) const {
   return colliderWorld(*r.collider);
 }
 
+void Impl::syncCollider(ColliderRec& r) {
+  if (r.dead || r.needsAttach) return;
+  ++syncedColliderCount;
+  Collider& c = *r.collider;
+  const Transform& t = c.transform();
+  if (c.isTrigger != r.trigger || t.parent() != r.parent) {
+    r.needsAttach = true;
+    structureDirty = true;
+    return;
+  }
+  uint64_t v = t.version();
+  bool moved = v != r.version;
+  ShapeKey k = currentKey(r);
+  if (moved) k.scale = t.lossyScale();
+  if (k != r.key) {
+    r.needsAttach = true;
+    structureDirty = true;
+    return;
+  }
+  if (c.center != r.center) {
+    r.center = c.center;
+    moved = true;
+  }
+  int layer = c.gameObject().layer();
+  if (layer != r.layer) {
+    r.layer = layer;
+    if (r.solid) {
+      r.body->dirty = true;
+      structureDirty = true;
+    } else if (r.inWorld) {
+      removeOwnObject(r);
+      addOwnObject(r);
+      return;
+    }
+  }
+  if (!moved) return;
+  r.version = v;
+  if (r.solid) {
+    // A collider moved relative to its body reshapes it.
+    btTransform inObject = objectWorld(r.body->rb->transform()).inverse() * colliderWorld(c);
+    if (!sameTransform(inObject, r.inObject, 1e-5f)) {
+      r.body->dirty = true;
+      structureDirty = true;
+    }
+  } else if (r.inWorld) {
+    btCollisionObject& o = *r.object;
+    btTransform from = o.getWorldTransform();
+    btTransform to = colliderWorld(c);
+    o.setWorldTransform(to);
+    if (!r.body) {
+      dynamics->updateSingleAabb(&o);
+      wakeBodiesNear(o);
+    }
+    moves.push_back({&r, from, to});
+  }
+}
+
 void Impl::syncBeforeStep() {
   flush();
   moves.clear();
-  // Colliders: edits of their fields, layer, parent and pose.
-  for (auto& rp : colliders) {
-    ColliderRec& r = *rp;
-    if (r.dead || r.needsAttach) continue;
-    Collider& c = *r.collider;
-    const Transform& t = c.transform();
-    if (c.isTrigger != r.trigger || t.parent() != r.parent) {
-      r.needsAttach = true;
-      structureDirty = true;
-      continue;
+  syncedColliderCount = syncedBodyCount = 0;
+  // Colliders: edits of their fields, layer, parent and pose. Every step for those of awake bodies and of
+  // objects that are not static content; the others (the city's thousands of walls, a sleeping body's
+  // shape) only when their object moved or changed layer, so they cost nothing while they stay put. In
+  // serial order, as the sweeps and events expect.
+  // A sleeping body that nothing moved is skipped with its colliders.
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (b.dead || !b.inWorld) continue;
+    const Rigidbody& rb = *b.rb;
+    b.asleep = !b.kinematic && !rb.hasMove_ && !rb.hasTurn_ && rb.transform().version() == b.version &&
+               b.body->getActivationState() == ISLAND_SLEEPING;
+  }
+  toSync.clear();
+  for (ColliderRec* r : everyStep)
+    if (!r->dead && !(r->body && r->body->asleep)) {
+      r->listed = true;
+      toSync.push_back(r);
     }
-    uint64_t v = t.version();
-    bool moved = v != r.version;
-    ShapeKey k = currentKey(r);
-    if (moved) k.scale = t.lossyScale();
-    if (k != r.key) {
-      r.needsAttach = true;
-      structureDirty = true;
-      continue;
-    }
-    if (c.center != r.center) {
-      r.center = c.center;
-      moved = true;
-    }
-    int layer = c.gameObject().layer();
-    if (layer != r.layer) {
-      r.layer = layer;
-      if (r.solid) {
-        r.body->dirty = true;
-        structureDirty = true;
-      } else if (r.inWorld) {
-        removeOwnObject(r);
-        addOwnObject(r);
-        continue;
-      }
-    }
-    if (!moved) continue;
-    r.version = v;
-    if (r.solid) {
-      // A collider moved relative to its body reshapes it.
-      btTransform inObject = objectWorld(r.body->rb->transform()).inverse() * colliderWorld(c);
-      if (!sameTransform(inObject, r.inObject, 1e-5f)) {
-        r.body->dirty = true;
-        structureDirty = true;
-      }
-    } else if (r.inWorld) {
-      btCollisionObject& o = *r.object;
-      btTransform from = o.getWorldTransform();
-      btTransform to = colliderWorld(c);
-      o.setWorldTransform(to);
-      if (!r.body) {
-        dynamics->updateSingleAabb(&o);
-        wakeBodiesNear(o);
-      }
-      moves.push_back({&r, from, to});
-    }
+  const size_t regular = toSync.size();
+  world.takeMoved(movedObjects);
+  for (GameObject* o : movedObjects)
+    for (auto& comp : o->components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()))
+        if (ColliderRec* r = c->rec_; r && !r->listed) {
+          r->listed = true;
+          toSync.push_back(r);
+        }
+  if (toSync.size() > regular)
+    std::sort(toSync.begin(), toSync.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+  for (ColliderRec* r : toSync) {
+    r->listed = false;
+    syncCollider(*r);
   }
   // Bodies: edits of their fields.
   for (auto& bp : bodies)
-    if (!bp->dead) applyBodyFields(*bp);
+    if (!bp->dead && !bp->asleep) applyBodyFields(*bp);
   flush();
   // Bodies: poses set through the transform or movePosition.
   for (auto& bp : bodies) {
@@ -628,6 +666,10 @@ void Impl::syncBeforeStep() {
     btRigidBody& body = *b.body;
     const Transform& t = rb.transform();
     uint64_t v = t.version();
+    // A sleeping body that nothing moved has nothing to exchange with its transform, now or after the step.
+    b.asleep = b.asleep && !b.dirty && body.getActivationState() == ISLAND_SLEEPING;
+    if (b.asleep) continue;
+    ++syncedBodyCount;
     if (rb.hasMove_ || rb.hasTurn_) {
       btTransform target(bt(rb.hasTurn_ ? rb.moveRotation_ : t.rotation()),
                          bt(rb.hasMove_ ? rb.movePosition_ : t.position()));
@@ -657,10 +699,13 @@ void Impl::writeBack() {
     BodyRec& b = *bp;
     if (b.dead || !b.inWorld) continue;
     Rigidbody& rb = *b.rb;
+    // Asleep through the whole step: its pose is the one written before.
+    if (b.asleep && b.body->getActivationState() == ISLAND_SLEEPING && b.previousKept) continue;
     Transform& t = rb.transform();
     // The pose of the last step, for drawing between steps.
     rb.prevPosition_ = vec(b.written.getOrigin());
     rb.prevRotation_ = quat(b.written.getRotation());
+    b.previousKept = false;
     btTransform pose = b.body->getWorldTransform() * b.com.inverse();
     if (b.kinematic) {
       if (!b.pendingWrite) {
@@ -670,6 +715,7 @@ void Impl::writeBack() {
       b.pendingWrite = false;
       rb.hasMove_ = rb.hasTurn_ = false;
     } else if (b.written == pose) {
+      b.previousKept = true;
       continue;
     }
     t.setPositionAndRotation(vec(pose.getOrigin()), quat(pose.getRotation()));
@@ -774,6 +820,12 @@ int PhysicsSystem::colliderCount() const {
 }
 int PhysicsSystem::sweepCount() const {
   return impl_->sweepsLastStep;
+}
+int PhysicsSystem::syncedColliders() const {
+  return impl_->syncedColliderCount;
+}
+int PhysicsSystem::syncedBodies() const {
+  return impl_->syncedBodyCount;
 }
 
 }  // namespace sky

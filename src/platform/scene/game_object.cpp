@@ -14,6 +14,7 @@ void Transform::markDirty() {
   // Children inherit our pose, so they are stale too.
   dirty_ = true;
   ++version_;
+  if (watched_ && !queued_) owner_->world().queueMoved(*this);
   for (Transform* c : children_) c->markDirty();
 }
 
@@ -222,6 +223,7 @@ bool Component::compareTag(std::string_view t) const { return owner_->compareTag
 void Component::setEnabled(bool e) {
   if (e == enabled_) return;
   enabled_ = e;
+  owner_->world().refreshCallbacks(*this);
   owner_->world().setComponentEnabled(*this, e);
 }
 
@@ -303,6 +305,7 @@ void GameObject::setLayer(int layer) {
     return;
   }
   layer_ = layer;
+  if (transform_.watched_ && !transform_.queued_) world_->queueMoved(transform_);
 }
 
 void GameObject::setActive(bool active) {

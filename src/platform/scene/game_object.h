@@ -93,6 +93,8 @@ class Transform {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   mutable bool dirty_ = true;
+  bool watched_ = false;  // its moves are reported to the world (World::watchMoves)
+  bool queued_ = false;   // on the world's list of moved objects
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
   uint64_t version_ = 1;
@@ -105,6 +107,7 @@ class Component : public Object {
   static const TypeInfo& staticType();
   virtual const TypeInfo& type() const { return staticType(); }
   static void reflect(Reflector<Component>&) {}
+  static constexpr unsigned frameCallbacks() { return 0; }
 
   ~Component() override;
 
@@ -167,6 +170,9 @@ class Component : public Object {
   bool enabledCalled_ = false;  // onEnable ran and onDisable has not since
   bool destroyRequested_ = false;
   bool awaitingActivation_ = false;  // made inside a construction scope that has not ended
+  unsigned callbacks_ = 0;           // the frame callbacks it has (detail::CallbackBits)
+  unsigned listed_ = 0;              // the world's callback lists it is on now
+  uint64_t order_ = 0;               // creation order in its world, the order of every callback pass
 };
 
 // A game behaviour. Same callbacks as Component; the name says it is game logic.
@@ -192,6 +198,12 @@ class GameObject final : public Object {
   bool compareTag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
   void setLayer(int layer);
+
+  // Static content (the city's walls, roads and props at rest): its colliders' and meshes' fields do not
+  // change after it is made, so engine systems read them again only when the object moves. Moving it
+  // is still noticed.
+  bool isStatic() const { return static_; }
+  void setStatic(bool s) { static_ = s; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -276,6 +288,7 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyRequested_ = false;
+  bool static_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

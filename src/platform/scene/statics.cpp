@@ -3,6 +3,8 @@
 #include "platform/scene/log.h"
 #include "platform/scene/world.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -279,6 +281,29 @@ bool SceneManager::prepare(const std::string& name, SceneBuild& build, std::stri
   return scenes().prepare(name, build, error, "scene");
 }
 void SceneManager::clearRegistry() { scenes().clear(); }
+
+namespace {
+struct LoadProgress {
+  float fraction = 1;
+  std::function<void(float)> listener;
+};
+LoadProgress& loadState() {
+  static LoadProgress p;
+  return p;
+}
+}  // namespace
+
+float SceneManager::loadProgress() { return loadState().fraction; }
+void SceneManager::reportLoadProgress(float fraction) {
+  LoadProgress& p = loadState();
+  float f = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : p.fraction;
+  // A new load starts at 0; within a load the figure only grows.
+  p.fraction = f == 0 ? 0 : std::max(p.fraction == 1 ? 0 : p.fraction, f);
+  if (p.listener) p.listener(p.fraction);
+}
+void SceneManager::setLoadProgressListener(std::function<void(float)> listener) {
+  loadState().listener = std::move(listener);
+}
 
 void Templates::registerTemplate(const std::string& name, TemplateBuild build) {
   templates().named[name] = std::move(build);

@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -100,6 +102,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
   std::vector<FieldInfo> fields;                        // own fields only
   std::map<std::string, OpInfo> ops;                    // own operations only
+  // The per-frame callbacks the type overrides (CallbackBits), so that the world calls only those.
+  unsigned callbacks = 0;
+  const std::type_info* cppType = nullptr;  // the C++ class the type was registered for
 
   bool isA(const TypeInfo& other) const;
   // Looks through this type and its bases.
@@ -254,12 +259,23 @@ FieldType makeFieldType() {
   return t;
 }
 
+// Bits of TypeInfo::callbacks.
+enum CallbackBits : unsigned { kFixedUpdateBit = 1, kUpdateBit = 2, kLateUpdateBit = 4, kAllCallbackBits = 7 };
+
+// True when the member named through `&Type::fn` is declared below Component (an override).
+template <class C>
+constexpr bool overridden(void (C::*)()) {
+  return !std::is_same_v<C, Component>;
+}
+
 template <class T>
 const TypeInfo& buildTypeInfo(const char* name, const TypeInfo* base) {
   static TypeInfo info = [&] {
     TypeInfo i;
     i.name = name;
     i.base = base;
+    i.callbacks = T::frameCallbacks();
+    i.cppType = &typeid(T);
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
       i.create = [] { return std::unique_ptr<Component>(new T()); };
     }
@@ -284,6 +300,11 @@ struct TypeRegistrar {
   static const ::sky::TypeInfo& staticType();                                       \
   const ::sky::TypeInfo& type() const override { return Type::staticType(); }       \
   static void reflect(::sky::Reflector<Type>& r);                                   \
+  static constexpr unsigned frameCallbacks() {                                      \
+    return (::sky::detail::overridden(&Type::fixedUpdate) ? 1u : 0u) |              \
+           (::sky::detail::overridden(&Type::update) ? 2u : 0u) |                   \
+           (::sky::detail::overridden(&Type::lateUpdate) ? 4u : 0u);                \
+  }                                                                                 \
                                                                                     \
  public:
 

@@ -3,6 +3,7 @@
 #include "platform/scene/log.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 
 namespace sky {
@@ -95,7 +96,25 @@ static void forEachIndexedType(const Component& c, const std::function<void(cons
   for (const TypeInfo* t = &c.type(); t && t != &Component::staticType(); t = t->base) fn(t);
 }
 
+void World::queueMoved(Transform& t) {
+  t.queued_ = true;
+  moved_.push_back(&t);
+}
+
+void World::takeMoved(std::vector<GameObject*>& out) {
+  out.clear();
+  for (Transform* t : moved_) {
+    t->queued_ = false;
+    out.push_back(t->owner_);
+  }
+  moved_.clear();
+}
+
 void World::registerComponent(Component* c) {
+  c->order_ = ++componentOrder_;
+  // A class without its own registration shares its base's TypeInfo; it may override anything.
+  const TypeInfo& t = c->type();
+  c->callbacks_ = t.cppType && *t.cppType == typeid(*c) ? t.callbacks : detail::kAllCallbackBits;
   components_.push_back(c);
   forEachIndexedType(*c, [&](const TypeInfo* t) { byType_[t].push_back(c); });
   if (constructionDepth_ > 0) {
@@ -139,6 +158,7 @@ void World::setHierarchyActive(GameObject& o, bool parentActive) {
   bool now = parentActive && o.activeSelf_;
   if (now == o.activeInHierarchy_) return;
   o.activeInHierarchy_ = now;
+  for (auto& c : o.components_) refreshCallbacks(*c);
   // Copy: callbacks may add components.
   std::vector<Ref<Component>> comps;
   for (auto& c : o.components_) comps.emplace_back(c.get());
@@ -185,13 +205,17 @@ void World::destroy(Object* o, float delay) {
   } else if (auto* c = dynamic_cast<Component*>(o)) {
     if (c->destroyRequested_) return;
     c->destroyRequested_ = true;
+    refreshCallbacks(*c);
     destroyQueue_.push_back(c);
   }
 }
 
 void World::markDestroy(GameObject* o) {
   o->destroyRequested_ = true;
-  for (auto& c : o->components_) c->destroyRequested_ = true;
+  for (auto& c : o->components_) {
+    c->destroyRequested_ = true;
+    refreshCallbacks(*c);
+  }
   for (Transform* t : o->transform_.children_) markDestroy(t->owner_);
 }
 
@@ -267,12 +291,17 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
       sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
     }
   std::unordered_set<const void*> dead;
+  bool movedDead = false;
   for (GameObject* o : subtree) {
+    movedDead = movedDead || o->transform_.queued_;
     dead.insert(o);
     for (auto& c : o->components_) dead.insert(c.get());
   }
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* o) { return dead.count(o); }),
                  objects_.end());
+  if (movedDead)
+    moved_.erase(std::remove_if(moved_.begin(), moved_.end(), [&](Transform* t) { return dead.count(t->owner_); }),
+                 moved_.end());
   components_.erase(
       std::remove_if(components_.begin(), components_.end(), [&](Component* c) { return dead.count(c); }),
       components_.end());
@@ -294,6 +323,8 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
 }
 
 void World::destroyComponentNow(Component* c) {
+  c->destroyRequested_ = true;
+  refreshCallbacks(*c);  // off every callback list before it goes
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
     c->onDisable();
@@ -393,17 +424,49 @@ void World::runPendingStarts() {
       auto* c = static_cast<Component*>(r.object());
       if (!c || c->started_ || !c->isActiveAndEnabled()) continue;  // re-queued when enabled
       c->started_ = true;
+      refreshCallbacks(*c);
       c->start();
     }
   }
 }
 
-void World::dispatch(void (Component::*fn)()) {
-  // Components added during the pass wait for the next one; destroyed ones stay until the frame ends.
-  size_t n = components_.size();
-  for (size_t i = 0; i < n && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c->started_ && c->isActiveAndEnabled()) (c->*fn)();
+void World::refreshCallbacks(Component& c) {
+  const unsigned want = c.started_ && c.isActiveAndEnabled() ? c.callbacks_ : 0;
+  if (want == c.listed_) return;
+  CallbackList* lists[3] = {&fixedUpdates_, &updates_, &lateUpdates_};
+  const unsigned bits[3] = {detail::kFixedUpdateBit, detail::kUpdateBit, detail::kLateUpdateBit};
+  auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  for (int k = 0; k < 3; ++k) {
+    if (((want ^ c.listed_) & bits[k]) == 0) continue;
+    auto& items = lists[k]->items;
+    auto at = std::lower_bound(items.begin(), items.end(), &c, byOrder);
+    if (want & bits[k]) items.insert(at, &c);
+    else if (at != items.end() && *at == &c) items.erase(at);
+    ++lists[k]->version;
+  }
+  c.listed_ = want;
+}
+
+void World::dispatch(void (Component::*fn)(), CallbackList& list) {
+  // In creation order, each listed component once. A callback may take components off the list or put
+  // them on (disable, destroy, enable, activate): after a change the pass finds its place again by
+  // creation order, so a component put on behind the pass waits for the next one and one put on ahead
+  // of it is called in this one, as its place in the order says. New components are not on any list
+  // before their start.
+  uint64_t last = 0, seen = list.version;
+  size_t i = 0;
+  for (;;) {
+    if (list.version != seen) {
+      seen = list.version;
+      i = static_cast<size_t>(
+          std::upper_bound(list.items.begin(), list.items.end(), last,
+                           [](uint64_t order, const Component* c) { return order < c->order_; }) -
+          list.items.begin());
+    }
+    if (i >= list.items.size()) break;
+    Component* c = list.items[i++];
+    last = c->order_;
+    (c->*fn)();
   }
 }
 
@@ -429,7 +492,7 @@ void World::runFrame(float unscaledDt) {
     time_.accumulator -= fixed;
     time_.fixedTime += fixed;
     time_.inFixedStep = true;
-    dispatch(&Component::fixedUpdate);
+    dispatch(&Component::fixedUpdate, fixedUpdates_);
     // Physics steps after every fixedUpdate has pushed its forces, then delivers contact events.
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(*this, time_.fixedDeltaTime);
     time_.inFixedStep = false;
@@ -441,7 +504,7 @@ void World::runFrame(float unscaledDt) {
   // 3. New behaviours start before their first update.
   runPendingStarts();
   // 4. Per-frame logic.
-  dispatch(&Component::update);
+  dispatch(&Component::update, updates_);
   // 5. Timers due this frame see the state the updates left.
   runDelayedCalls();
   runRoutines();
@@ -450,7 +513,7 @@ void World::runFrame(float unscaledDt) {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->update(*this, time_.deltaTime);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->animatorIK(*this);
   // 7. Cameras and followers see final poses.
-  dispatch(&Component::lateUpdate);
+  dispatch(&Component::lateUpdate, lateUpdates_);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate(*this, time_.deltaTime);
   // 8. Destroy takes effect at the end of the frame, then the scene may change.
   flushDestroys();
@@ -649,12 +712,14 @@ bool World::loadSceneNow(const std::string& name) {
     Log::errorf("scene '{}' cannot be loaded: {}; staying in '{}'", name, error, before);
     return false;
   }
+  SceneManager::reportLoadProgress(0);
   clear();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(*this);
   sceneName_ = name;
   beginConstruction();
   build(*this);
   endConstruction();
+  SceneManager::reportLoadProgress(1);
   return true;
 }
 

@@ -123,6 +123,14 @@ class SceneManager {
   // Resolves a name to its build step; false with a reason when no builder or provider makes it.
   static bool prepare(const std::string& name, SceneBuild& build, std::string& error);
   static void clearRegistry();  // tests
+
+  // How far the scene being loaded has got, 0 to 1 (1 when no load runs): for a loading screen's
+  // progress bar. The load itself runs on the calling thread, so a screen that wants to show the bar
+  // during the load draws it from the listener, which is called at every step the builders report
+  // (the city: generating it, each part of building it, the navigation mesh).
+  static float loadProgress();
+  static void reportLoadProgress(float fraction);  // builders; clamped to 0..1, never goes back
+  static void setLoadProgressListener(std::function<void(float)> listener);  // empty: none
 };
 
 // Templates: stored object descriptions spawned as copies at a position and rotation.
@@ -247,6 +255,12 @@ class World {
   // Calls onApplicationQuit on every live component.
   void applicationQuit();
 
+  // Moves of watched objects, for engine systems that keep their own copy of where things are (physics):
+  // after watchMoves(o), every change of o's world pose (its own, a parent's, a new parent) or of its
+  // layer puts o once on a list that takeMoved hands over and empties. What does not move costs nothing.
+  void watchMoves(GameObject& o) { o.transform_.watched_ = true; }
+  void takeMoved(std::vector<GameObject*>& out);
+
   // Delayed-call and routine plumbing used by Component.
   bool scheduleInvoke(Component& c, const std::string& op, float delay, float every, bool repeating);
   void cancelInvokes(const Component& c, const std::string* op);
@@ -268,11 +282,22 @@ class World {
   };
 
   void registerComponent(Component* c);
+  void queueMoved(Transform& t);
   void activateComponent(Component* c);  // awake/onEnable as the object's state allows
   void setHierarchyActive(GameObject& o, bool parentActive);
   void setComponentEnabled(Component& c, bool enabled);
   void runPendingStarts();
-  void dispatch(void (Component::*fn)());
+  // The components that get one frame callback: started, active and enabled, not being destroyed, and
+  // of a type that overrides it; in creation order. Kept up to date by refreshCallbacks, so a pass costs
+  // what is listed, not what exists.
+  struct CallbackList {
+    std::vector<Component*> items;
+    uint64_t version = 0;  // changes with every insertion or removal
+  };
+  // Puts `c` on or takes it off the callback lists after its started, enabled, active or destroy state
+  // changed.
+  void refreshCallbacks(Component& c);
+  void dispatch(void (Component::*fn)(), CallbackList& list);
   void runDelayedCalls();
   void runRoutines();
   void runTimedDestroys();
@@ -289,6 +314,9 @@ class World {
   // Components by registered type and each of its bases below Component, creation order.
   std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
   std::vector<RefBase> pendingStart_;
+  CallbackList fixedUpdates_, updates_, lateUpdates_;
+  std::vector<Transform*> moved_;  // watched transforms moved since the last takeMoved
+  uint64_t componentOrder_ = 0;
   std::vector<Component*> pendingActivation_;
   int constructionDepth_ = 0;
   std::vector<Object*> destroyQueue_;

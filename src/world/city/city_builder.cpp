@@ -58,15 +58,23 @@ class Builder {
     info->waypoints = static_cast<int>(L.waypoints.size());
     info->places = static_cast<int>(L.places.size());
     parts_.begin(world_, L);
+    // Building the objects is the middle of the load (see buildCity).
+    auto part = [](float f) { SceneManager::reportLoadProgress(0.1f + 0.4f * f); };
     makeGround();
+    part(0.1f);
     makePlaces();
     makeBlocks();
+    part(0.3f);
     makeBuildings();
+    part(0.6f);
     makeVolumes();
     makeTraffic();
     makeWalking();
+    part(0.8f);
     makeProps();
-    makeParkedCars();
+    part(1);
+    markStatic(*root_);
+    makeParkedCars();  // cars are not static content: they can be pushed, wrecked and driven off
     return root_;
   }
 
@@ -86,6 +94,13 @@ class Builder {
     return o;
   }
   GameObject* group(const std::string& name) { return make(name, root_, Vec3(0)); }
+
+  // Everything the city is made of stays as built, except what has a rigid body (and what hangs on one).
+  void markStatic(GameObject& o) {
+    if (o.getComponent<Rigidbody>()) return;
+    o.setStatic(true);
+    for (Transform* t : o.transform().children()) markStatic(t->gameObject());
+  }
 
   void makeGround() {
     GameObject* ground = group("Ground");
@@ -247,6 +262,7 @@ class Builder {
 GameObject* buildCity(World& world, const CityParams& params, CityLayout* layoutOut) {
   using Clock = std::chrono::steady_clock;
   CityLayout layout = generateCity(params);
+  SceneManager::reportLoadProgress(0.1f);
   world.beginConstruction();
   GameObject* root = Builder(world, layout).run();
   world.endConstruction();
@@ -259,6 +275,7 @@ GameObject* buildCity(World& world, const CityParams& params, CityLayout* layout
     info->navigationFromCache = report.fromCache;
     info->navigationSeconds = static_cast<float>(std::chrono::duration<double>(Clock::now() - t0).count());
   }
+  SceneManager::reportLoadProgress(0.95f);  // what is left is the scene's own objects
   if (layoutOut) *layoutOut = std::move(layout);
   return root;
 }

@@ -412,5 +412,77 @@ TEST(PhysicsDeterminism, TwoRunsOfTheSameSceneEndInIdenticalPoses) {
   }
 }
 
+// Static content costs nothing while it stays put, but game code can still move it: by its own
+// transform, by its parent's, or by a new layer.
+TEST_F(PhysicsWorld, AStaticColliderMovedByGameCodeIsSynced) {
+  struct Case {
+    const char* how;
+    bool blocksAfter;  // still hit where it was
+  };
+  const Case cases[] = {{"itself", false}, {"parent", false}, {"layer", false}, {"nothing", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    World world;
+    GameObject* city = world.createObject("city");
+    GameObject* wall = world.createObject("wall", &city->transform());
+    wall->addComponent<BoxCollider>()->size = {2, 2, 2};
+    for (int i = 0; i < 50; ++i) {  // other walls that never move
+      GameObject* o = world.createObject("other", &city->transform());
+      o->transform().setPosition({static_cast<float>(i) * 4, 0, 50});
+      o->addComponent<BoxCollider>();
+      o->setStatic(true);
+    }
+    city->setStatic(true);
+    wall->setStatic(true);
+    world.step(2, 0.02f);
+    PhysicsSystem& ph = world.system<PhysicsSystem>();
+    EXPECT_EQ(ph.syncedColliders(), 0) << "nothing moved, nothing synced";
+    ASSERT_TRUE(Physics::raycast({0, 0, -10}, {0, 0, 1}, 20));
+    const std::string how = c.how;
+    if (how == "itself") wall->transform().setPosition({30, 0, 0});
+    if (how == "parent") city->transform().setPosition({30, 0, 0});
+    if (how == "layer") wall->setLayer(Layers::fromName("Ignore Raycast"));
+    world.step(1, 0.02f);
+    EXPECT_EQ(Physics::raycast({0, 0, -10}, {0, 0, 1}, 20), c.blocksAfter);
+    if (how == "itself") {
+      EXPECT_EQ(ph.syncedColliders(), 1);
+      EXPECT_TRUE(Physics::raycast({30, 0, -10}, {0, 0, 1}, 20));
+    }
+  }
+}
+
+TEST_F(PhysicsWorld, ASleepingBodyCostsNothingPerStep) {
+  GameObject* g = ground();
+  g->setStatic(true);
+  GameObject* crate = make("crate", {0, 0.5f, 0});
+  box(crate, {1, 1, 1});
+  Rigidbody* rb = body(crate);
+  GameObject* ball = make("ball", {10, 0.5f, 0});
+  sphere(ball, 0.5f);
+  body(ball);
+  for (int i = 0; i < 600 && !(rb->isSleeping() && ball->getComponent<Rigidbody>()->isSleeping()); ++i) steps(1);
+  ASSERT_TRUE(rb->isSleeping());
+  const uint64_t version = crate->transform().version();
+  const Vec3 resting = crate->transform().position();
+  steps(5);
+  EXPECT_EQ(physics().syncedBodies(), 0);
+  EXPECT_EQ(physics().syncedColliders(), 0);
+  EXPECT_EQ(crate->transform().version(), version) << "its transform is not written while it sleeps";
+
+  // Moved by game code, it wakes, falls back to the ground and sleeps again.
+  crate->transform().setPosition(resting + Vec3(0, 2, 0));
+  steps(1);
+  EXPECT_GE(physics().syncedBodies(), 1);
+  EXPECT_FALSE(rb->isSleeping());
+  steps(120);
+  EXPECT_NEAR(crate->transform().position().y, resting.y, 0.05f);
+  // A push through its methods wakes it too.
+  for (int i = 0; i < 600 && !rb->isSleeping(); ++i) steps(1);
+  ASSERT_TRUE(rb->isSleeping());
+  rb->addForce({0, 0, 300}, ForceMode::Impulse);
+  steps(10);
+  EXPECT_GT(crate->transform().position().z, 1.0f);
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -96,6 +96,97 @@ TEST_F(SceneTest, CallbacksRunInFrameOrder) {
   EXPECT_EQ(events, want);
 }
 
+// In its update of the second frame, does one thing to another recorder's component or object.
+class Toggler : public Behaviour {
+  SKY_TYPE(Toggler, Behaviour)
+  Ref<Component> target;
+  std::string action;
+  void update() override {
+    if (Time::frameCount() != 2 || !target) return;
+    Component& c = *target;
+    if (action == "disable") c.setEnabled(false);
+    if (action == "enable") c.setEnabled(true);
+    if (action == "deactivate") c.gameObject().setActive(false);
+    if (action == "activate") c.gameObject().setActive(true);
+    if (action == "destroy") gameObject().world().destroy(&c);
+    if (action == "destroyObject") gameObject().world().destroy(&c.gameObject());
+  }
+};
+void Toggler::reflect(Reflector<Toggler>&) {}
+SKY_REGISTER(Toggler)
+
+// Made without a registration of its own: it shares Recorder's type but still gets its own callback.
+class Unregistered : public Recorder {
+ public:
+  void lateUpdate() override { record("u.lateUpdate"); }
+};
+
+TEST_F(SceneTest, ChangesInACallbackTakeEffectWhereTheFrameOrderSays) {
+  // The target is made before or after the toggler; the pass is in creation order.
+  struct Case {
+    const char* action;
+    bool targetFirst;
+    bool startsOff;  // the target is disabled or inactive before the second frame
+    bool update, lateUpdate;
+  };
+  const Case cases[] = {
+      {"disable", false, false, false, false},  {"disable", true, false, true, false},
+      {"deactivate", false, false, false, false}, {"destroy", false, false, false, false},
+      {"destroyObject", false, false, false, false}, {"destroy", true, false, true, false},
+      {"enable", false, true, true, true},      {"enable", true, true, false, true},
+      {"activate", false, true, true, true},    {"activate", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.action << (c.targetFirst ? ", target first" : ", target after"));
+    World w;
+    Recorder* target = nullptr;
+    auto makeTarget = [&] {
+      target = w.createObject("t")->addComponent<Recorder>();
+      target->label = "t";
+    };
+    if (c.targetFirst) makeTarget();
+    auto* toggler = w.createObject("toggler")->addComponent<Toggler>();
+    if (!c.targetFirst) makeTarget();
+    toggler->target = target;
+    toggler->action = c.action;
+    w.runFrame(1.0f / 30);  // frame 1: everything starts
+    if (c.startsOff) {
+      if (std::string(c.action) == "enable") target->setEnabled(false);
+      else target->gameObject().setActive(false);
+    }
+    events.clear();
+    w.runFrame(1.0f / 30);  // frame 2: the toggler acts
+    EXPECT_EQ(count("t.update"), c.update ? 1u : 0u);
+    EXPECT_EQ(count("t.lateUpdate"), c.lateUpdate ? 1u : 0u);
+    events.clear();
+    w.runFrame(1.0f / 30);
+    const bool onAfter = c.startsOff;
+    EXPECT_EQ(count("t.update"), onAfter ? 1u : 0u) << "the frame after";
+  }
+}
+
+TEST_F(SceneTest, ATypeWithoutItsOwnRegistrationGetsItsCallbacks) {
+  world.createObject("u")->addComponent<Unregistered>()->label = "u";
+  world.step(2);
+  EXPECT_EQ(count("u.lateUpdate"), 2u);
+  EXPECT_EQ(count("u.update"), 2u);
+}
+
+TEST_F(SceneTest, ASceneLoadReportsItsProgressFromZeroToOne) {
+  SceneManager::registerScene("Steps", [](World& w) {
+    w.createObject("first");
+    SceneManager::reportLoadProgress(0.5f);
+    SceneManager::reportLoadProgress(0.3f);  // never goes back
+    w.createObject("second");
+  });
+  std::vector<float> seen;
+  SceneManager::setLoadProgressListener([&](float f) { seen.push_back(f); });
+  ASSERT_TRUE(world.loadSceneNow("Steps"));
+  SceneManager::setLoadProgressListener({});
+  EXPECT_EQ(seen, (std::vector<float>{0, 0.5f, 0.5f, 1}));
+  EXPECT_EQ(SceneManager::loadProgress(), 1);
+}
+
 TEST_F(SceneTest, ObjectSpawnedMidFrameStartsBeforeItsFirstUpdate) {
   world.createObject("spawner")->addComponent<Spawner>();
   world.runFrame(1.0f / 30);

@@ -136,11 +136,26 @@ void ThirdPersonController::checkGround() {
   bool rising = b->velocity().y > 1.0f && gameObject().world().time().fixedTime - jumpedAt_ < 0.5;
   RaycastHit hit;
   bool found = false;
-  // A slightly thinner sphere dropped from inside the bottom of the capsule finds ledges a ray would miss.
-  float probe = radius * 0.9f;
-  Vec3 from = base + up * radius;
-  if (Physics::sphereCast(from, probe, -up, hit, radius - probe + groundCheckDistance, groundLayers)) found = true;
-  else if (Physics::raycast(base + up * 0.1f, -up, hit, 0.1f + groundCheckDistance, groundLayers)) found = true;
+  // A ray straight down from inside the feet answers on open ground. Only where it finds nothing or
+  // nothing to stand on (the hero is at a ledge or on an edge) does a slightly thinner sphere, dropped
+  // through the bottom of the capsule, look for what a ray would miss; a sphere sweep ends in Bullet's
+  // penetration solver, which costs as much as the rest of the frame.
+  const bool ray = Physics::raycast(base + up * 0.1f, -up, hit, 0.1f + groundCheckDistance, groundLayers);
+  if (ray && math::angle(hit.normal, up) <= slopeLimit + 1) {
+    found = true;
+  } else {
+    // It starts well inside the capsule, clear of the ground the hero rests on.
+    float probe = radius * 0.9f;
+    float lift = std::max(0.0f, std::min(0.5f, (c ? c->height : 1.8f) * 0.5f - radius));
+    Vec3 from = base + up * (radius + lift);
+    RaycastHit wide;
+    if (Physics::sphereCast(from, probe, -up, wide, lift + radius - probe + groundCheckDistance, groundLayers)) {
+      hit = wide;
+      found = true;
+    } else {
+      found = ray;  // a steep surface under the feet
+    }
+  }
   bool walkable = found && math::angle(hit.normal, up) <= slopeLimit + 1;
   grounded_ = found && walkable && !rising;
   groundNormal_ = grounded_ ? hit.normal : up;
