@@ -4,11 +4,9 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "platform/scene.h"
-#include "platform/ads.h"
 #include "platform/device.h"
 #include "platform/animation/controller_data.h"
 #include "platform/scene/data/scene_data.h"
-#include "services/AdHandler.h"
 #include "state/GameConstants.h"
 
 #include <CLI/CLI.hpp>
@@ -92,6 +90,8 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
   cli.add_option("--consent", o.consent, "Privacy choice before the first scene: starts adverts and analytics")
       ->check(CLI::IsMember({"yes", "no"}));
   cli.add_flag("--offline", o.offline, "The device reports no internet connection");
+  cli.add_option("--now", o.now, "Local date and time the device clock starts at (YYYY-MM-DDTHH:MM); it runs on from there")
+      ->type_name("YYYY-MM-DDTHH:MM");
   cli.add_flag("--dev", o.dev, "Window: the developer keys (N completes the level, J fails it, ...)");
   cli.add_flag("--verbose", o.verbose, "Show every log line on the console, not only warnings and errors");
   try {
@@ -100,6 +100,11 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
     return cli.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "skylash: %s (see --help)\n", e.what());
+    return sky::app::kExitBadInput;
+  }
+  if (!o.now.empty() && !sky::LocalDateTime::parseMinute(o.now)) {
+    std::fprintf(stderr, "skylash: --now: '%s' is not a local date and time YYYY-MM-DDTHH:MM (see --help)\n",
+                 o.now.c_str());
     return sky::app::kExitBadInput;
   }
   o.seedGiven = seed->count() > 0;
@@ -156,13 +161,7 @@ int run(int argc, char** argv) {
   }
   sky::GameConstants::loadAppConfig();
   if (o.offline) sky::Device::setOnline(false);
-  // As the main menu's privacy panel would, so that a run started in any scene can have adverts.
-  if (o.consent) {
-    sky::AdHandler::initializeSDK(*o.consent == "yes");
-    // The service's initialised event arrives a frame later; in the game that frame passes in the menu
-    // long before a play starts, so let it pass here too.
-    sky::AdService::tick(0);
-  }
+  if (!o.now.empty()) sky::Device::setRunningClock(*sky::LocalDateTime::parseMinute(o.now));
   if (o.headless) return sky::runner::runHeadless(o);
   return sky::app::runWindowedGame(o);
 }

@@ -25,6 +25,7 @@ struct AppOptions {
   std::string screenshot;  // a picture of the last frame
   std::optional<std::string> consent;  // --consent yes|no: the privacy choice, made before the first scene
   bool offline = false;                 // --offline: the device reports no internet connection
+  std::string now;                      // --now YYYY-MM-DDTHH:MM: the device clock starts there and runs on
   bool dev = false;                     // --dev: the window's developer keys
   bool verbose = false;                 // --verbose: every log line on the console
 };

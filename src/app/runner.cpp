@@ -251,7 +251,7 @@ bool ScriptPlayer::apply(const TimelineEvent& e, std::string& error) {
     case ScriptStep::Kind::Set: ok = set(s, setKey, why); break;
     case ScriptStep::Kind::Move: ok = move(s, why); break;
     case ScriptStep::Kind::Dump: ok = writeDump(world_, s.target, why); break;
-    case ScriptStep::Kind::Screenshot: ok = render::saveScreenshot(world_, s.target, &why); break;
+    case ScriptStep::Kind::Screenshot: ok = render::saveScreenshot(world_, s.target, &why, s.size[0], s.size[1]); break;
   }
   if (!ok && s.kind == ScriptStep::Kind::Set) {
     // A set step names no target of its own: the failed assignment's key is its JSON path.

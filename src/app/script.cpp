@@ -48,7 +48,7 @@ const std::vector<ActionInfo>& actions() {
       {"set", ScriptStep::Kind::Set, {}},
       {"move", ScriptStep::Kind::Move, {"to"}},
       {"dump", ScriptStep::Kind::Dump, {}},
-      {"screenshot", ScriptStep::Kind::Screenshot, {}},
+      {"screenshot", ScriptStep::Kind::Screenshot, {"size"}},
   };
   return a;
 }
@@ -159,10 +159,23 @@ void parseStep(const Json& j, const std::string& at, int index, Script& out, con
       errs.add(at, "a move step needs \"to\": [x, y, z]");
     } else {
       FieldType t;
-      t.kind = FieldKind::Vec3;
+      t.kind = FieldKind::Vector3;
       size_t n = errs.count();
       scenedata::checkValue(t, *to, at + "/to", errs, {});
       if (errs.count() == n) scenedata::applyValue(t, &step.to, *to, [] { return nullptr; });
+    }
+  }
+  if (step.kind == ScriptStep::Kind::Screenshot) {
+    if (auto size = j.find("size"); size != j.end()) {
+      const bool ok = size->is_array() && size->size() == 2 && (*size)[0].is_number_integer() &&
+                      (*size)[1].is_number_integer() && (*size)[0].get<int64_t>() >= 160 &&
+                      (*size)[0].get<int64_t>() <= 4096 && (*size)[1].get<int64_t>() >= 120 &&
+                      (*size)[1].get<int64_t>() <= 4096;
+      if (!ok) errs.add(at + "/size", "expected [width, height] in pixels (160 to 4096 by 120 to 4096), got " + describeJson(*size));
+      else {
+        step.size[0] = (*size)[0].get<int>();
+        step.size[1] = (*size)[1].get<int>();
+      }
     }
   }
   if (errs.count() == before) out.steps.push_back(std::move(step));

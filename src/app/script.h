@@ -24,6 +24,7 @@ struct ScriptStep {
   Json arg;               // call argument (null when none)
   Json assignments;       // set: {"Name.member": value, ...}
   Vec3 to{0};             // move
+  int size[2] = {1280, 720};  // screenshot: picture size in pixels
 };
 
 const char* stepKindName(ScriptStep::Kind k);

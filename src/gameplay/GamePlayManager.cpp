@@ -7,11 +7,13 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "services/AdHandler.h"
 #include "services/Analytics.h"
+#include "services/IconAd.h"
 #include "state/GameConstants.h"
 #include "state/Timer.h"
 
@@ -142,6 +144,14 @@ void GamePlayManager::start() {
 }
 
 void GamePlayManager::update() {
+  // The back key (Escape, Android back) pauses a running play; on a panel it is the panel's own back
+  // button. The controller's B is a play button here (its Start pauses).
+  if (Input::getButtonUp("Back") && !Input::getKeyUp("Pad b") && Time::timeScale() != 0 && !adCheck &&
+      !GameConstants::isLevelComplete &&
+      !UI::cancelTarget(gameObject().world())) {
+    UI::takeBack(gameObject().world());
+    pauseGame();
+  }
   swingAndJumpButtons();
   if (GameConstants::isSwinging) swingPush();
   if (playerCurrency) playerCurrency->setText(std::to_string(SettingsStore::getInt(GameConstants::currency, 0)));
@@ -191,6 +201,12 @@ void GamePlayManager::onApplicationQuit() {
 }
 
 // ---- Pause -------------------------------------------------------------------------------------------
+
+void GamePlayManager::onApplicationPause(bool paused) {
+  // Not over a result panel or the store, where the clock already stands or nothing runs.
+  if (!paused || GameConstants::isLevelComplete || adCheck || Time::timeScale() == 0) return;
+  pauseGame();
+}
 
 void GamePlayManager::pauseGame() {
   GameConstants::pauseCheck = true;
@@ -285,8 +301,9 @@ void GamePlayManager::showResultAdverts() {
   }
   setActive(nativeAd, true);
   setActive(iconAd, true);
-  // The icon advert draws itself on its next frame once its show flag is up.
-  if (iconAd) iconAd->sendMessage("showIconAD", true, this);
+  // The icon advert registers its area with the advert service on its next frame once its flag is up.
+  if (iconAd)
+    if (auto* icon = iconAd->getComponent<IconAd>()) icon->isBottomLeftIconAdLoaded = true;
 }
 
 }  // namespace sky

@@ -176,6 +176,8 @@ class GamePlayManager : public Behaviour {
   void update() override;
   void onDestroy() override;
   void onApplicationQuit() override;
+  // Leaving the app pauses a running play; only the player's resume goes on.
+  void onApplicationPause(bool paused) override;
 
  private:
   // Named-operation registration of the files by concern; all called from GamePlayManager::reflect.

@@ -115,4 +115,34 @@ class AdService {
   static void reset();
 };
 
+// Icon adverts: a small animated house advert drawn into an image area of the game's own UI. The game
+// makes a handle (with its animation), loads it for a placement (the load completes on a later frame, and
+// nothing loads offline) and registers the area that shows it: the service writes the advert into the
+// area's first Text and tints its first Image and Panel, and animates the area while it is registered.
+// Events come on the game thread.
+enum class IconAnimation { None, Pulse };
+
+class IconAdService {
+ public:
+  IconAdService() = delete;
+
+  // A new handle; `repeatForever` keeps the animation going (else it plays once).
+  static int create(IconAnimation animation, bool repeatForever);
+  static void destroy(int handle);
+  static bool exists(int handle);
+  static void load(int handle, const std::string& placement);
+  static bool loaded(int handle);
+  static const std::string& placement(int handle);
+  static const HouseAd& ad(int handle);
+  // The loaded event of one handle; with an owner it ends when the owner is destroyed.
+  static int onLoaded(int handle, AdService::Callback cb, const Component* owner = nullptr);
+  // Makes `area` the image area that shows the handle's advert (again, if it already was).
+  static void registerArea(int handle, GameObject& area);
+  static GameObject* area(int handle);
+  static int registrations(int handle);  // times an area was registered (tests)
+  // Completes loads, delivers events and runs the animation; the engine calls it every frame.
+  static void tick(float unscaledDt);
+  static void reset();  // tests
+};
+
 }  // namespace sky

@@ -90,6 +90,11 @@ class Audio {
   static bool muted();
   static void setMasterVolume(float v);
   static float masterVolume();
+  // The player's volumes, [0, 1]: music (sources on objects tagged "Music") and every other sound.
+  static void setMusicVolume(float v);
+  static float musicVolume();
+  static void setSoundVolume(float v);
+  static float soundVolume();
   // Mixes `seconds` of every playing source of `w` (the engine's audio system calls this every frame).
   // With no device the samples are dropped; with `out` given they are also appended there (tests).
   static void mix(World& w, float seconds, std::vector<float>* out = nullptr);

@@ -17,6 +17,9 @@ namespace sky {
 
 enum class NetworkReachability { NotReachable, ViaCarrierDataNetwork, ViaLocalAreaNetwork };
 
+// How the screen is held. A desktop window is always landscape; a phone turns to what is asked for.
+enum class ScreenOrientation { AutoRotation, Portrait, LandscapeLeft, LandscapeRight };
+
 // A local calendar date and wall-clock time.
 struct LocalDateTime {
   int year = 1970;
@@ -33,6 +36,11 @@ struct LocalDateTime {
   std::string toString() const;
   // Reads toString()'s form; nullopt for anything else (including impossible dates).
   static std::optional<LocalDateTime> parse(const std::string& text);
+  // Reads "YYYY-MM-DDTHH:MM" (the command line's --now); nullopt for anything else.
+  static std::optional<LocalDateTime> parseMinute(const std::string& text);
+  // Seconds since 1970-01-01 00:00:00 of this wall-clock reading (no time zone applied), and back.
+  int64_t secondsSinceEpoch() const;
+  static LocalDateTime fromSecondsSinceEpoch(int64_t seconds);
   bool operator==(const LocalDateTime& o) const;
 };
 
@@ -60,6 +68,15 @@ class Device {
   static LocalDateTime now();
   // Fixes the clock (tests, the runner); nullopt returns to the system clock.
   static void setClock(std::optional<LocalDateTime> fixed);
+  // Sets the clock to `start` and lets it run on from there with the game's unscaled frame time (the
+  // command line's --now: a player's week replayed). setClock or reset() end it.
+  static void setRunningClock(const LocalDateTime& start);
+  // Moves a set clock on (the engine calls it every frame with the unscaled frame time).
+  static void advanceClock(double seconds);
+
+  // The orientation the game asks the screen to hold (AutoRotation until asked).
+  static void setOrientation(ScreenOrientation o);
+  static ScreenOrientation orientation();
 
   // The device's back key (Android back, Escape on a desktop) went down this frame.
   static bool backKeyPressed();
@@ -67,7 +84,7 @@ class Device {
   // Quits the app after the current frame.
   static void quit();
 
-  // Back to defaults: online, system opener and clock, no links remembered (tests).
+  // Back to defaults: online, system opener and clock, no links remembered, free rotation (tests).
   static void reset();
 };
 

@@ -56,7 +56,9 @@ class Input {
   static void releaseAllKeys();  // focus lost: nothing stays held
 
   // Global bindings of raw controls that act whatever is on screen: key -> virtual button.
-  // Defaults: "Escape", Android's "AC Back" and the controller's "Pad back" -> "Back".
+  // Defaults: "Escape", Android's "AC Back", the controller's "Pad back" and "Pad b" -> "Back"; the arrow
+  // keys and the controller's pad -> "UI Up", "UI Down", "UI Left", "UI Right"; "Return", "Keypad Enter"
+  // and "Pad a" -> "Submit" (the menus' focus, platform/ui.h).
   static void bindKey(const std::string& key, const std::string& button);
   static void clearBindings();  // and back to no binding at all (tests)
   static void restoreDefaultBindings();

@@ -13,7 +13,19 @@
 //   Slider      dragging sets `value` in [minValue, maxValue]; a change runs `onValueChanged` with it.
 //   Joystick    dragging sets two named virtual axes in [-1, 1]; its `keys` and `padStick` drive it too.
 //   HoldButton  holds a named virtual button while touched, or while its `key` / `padButton` is held.
+//   Draggable   a widget the pointer drags around (its UIRect's position); `onPress` runs when grabbed.
+// A floating Joystick has no fixed place while it is not held: a touch that lands on no widget in the
+// left half of the screen grabs it, and it stays centred where that touch landed until let go.
 // A drag that starts on no widget is a look drag: it sets "Mouse X" / "Mouse Y" from its motion.
+//
+// Focus (keyboard and controller): on canvases with `navigation` set, the buttons and sliders that can be
+// reached (shown, interactable, not covered by another widget) take a focus. "UI Up" / "UI Down" /
+// "UI Left" / "UI Right" (arrows, controller pad or left stick) move it to the nearest control that way,
+// or change a focused slider with left and right; "Submit" (Enter, controller A) clicks the focused
+// button; "Back" (Escape, controller B) clicks the reachable button marked `cancel`. The first of these
+// inputs only shows the focus (on the control marked `focusFirst`, else the top-left one); a touch or
+// click hides it again. While the focus is hidden a button with Enter as its own `key` takes Enter; while
+// it is shown, the focused control does.
 #pragma once
 
 #include "platform/math.h"
@@ -43,6 +55,7 @@ class Canvas : public Component {
   Vec2 referenceResolution{1280, 720};
   float matchWidthOrHeight = 0.5f;  // 0 scales with the width, 1 with the height, between blends
   int sortingOrder = 0;             // higher draws on top and is hit first
+  bool navigation = false;          // its buttons and sliders take the keyboard and controller focus
 
   // Pixels per reference pixel for the current screen size.
   float scaleFactor() const;
@@ -130,6 +143,8 @@ class Button : public Component {
   std::string key;                  // a key that clicks it while it is shown ("P", "Return")
   std::string padButton;            // a controller button that clicks it ("Pad start")
   std::string help;                 // what it does in the player's words, for the help panel ("Pause")
+  bool cancel = false;              // "Back" clicks it while it can be reached (a panel's back button)
+  bool focusFirst = false;          // where the focus starts on its canvas
   Color normalColor = Color::white();
   Color pressedColor{0.72f, 0.72f, 0.72f, 1};
   Color disabledColor{0.55f, 0.55f, 0.55f, 0.5f};
@@ -181,11 +196,15 @@ class Joystick : public Component {
   std::string keys;
   std::string padStick;
   std::string help;  // for the help panel; empty: "Move" or "Look" by its axes
+  bool floating = false;  // appears where the thumb lands (see above)
   Color baseColor{1, 1, 1, 0.25f};
   Color knobColor{1, 1, 1, 0.75f};
 
   Vec2 value() const { return value_; }  // x right, y up, each in [-1, 1]
   bool dragging() const { return pointer_ != -1000; }
+  // Where the stick's centre is drawn and measured from now (layout space): a floating stick's touch
+  // point while held, else the centre of its rectangle.
+  Vec2 center() const;
   void onEnable() override;
   void onDisable() override;
 
@@ -194,6 +213,21 @@ class Joystick : public Component {
   Vec2 value_{0, 0};
   Vec2 pointerValue_{0, 0};
   int pointer_ = -1000;  // none
+  bool floatingHeld_ = false;
+  Vec2 floatCenter_{0, 0};
+};
+
+// A widget the pointer can drag: while held, its UIRect's `position` follows the pointer (in reference
+// pixels). The layout editor of the settings moves the on-screen controls with it.
+class Draggable : public Component {
+  SKY_TYPE(Draggable, Component)
+  std::vector<UIAction> onPress;    // grabbed
+  std::vector<UIAction> onRelease;  // let go
+  bool held() const { return held_; }
+
+ private:
+  friend struct ui::ControlAccess;
+  bool held_ = false;
 };
 
 // An on-screen button that holds a named virtual button while touched ("grab", "A", "Fire1", "Jump").
@@ -260,6 +294,19 @@ class UI {
     Color multiply;  // from an enclosing Button's or HoldButton's state (greyed, pressed)
   };
   static void collect(World& w, std::vector<DrawItem>& out);
+
+  // Focus. The focused control, or nullptr; whether it is shown (after a key or controller input).
+  static GameObject* focused(World& w);
+  static bool focusVisible();
+  // Moves the focus to a control (or clears it with nullptr) and shows it.
+  static void setFocus(World& w, GameObject* control);
+  // The controls the focus can reach now, in reading order (top to bottom, then left to right).
+  static std::vector<GameObject*> focusCandidates(World& w);
+  // The button "Back" would click now (see Focus above), or nullptr.
+  static Button* cancelTarget(World& w);
+  // A behaviour that answered this frame's "Back" itself (the gameplay's pause) keeps the focus from
+  // answering it too.
+  static void takeBack(World& w);
 
   // Key hints of the controls now shown ("E: grab"), for the help panel.
   static std::vector<std::string> shownControlKeys(World& w);

@@ -8,6 +8,7 @@
 #include "platform/scene.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
 #include "render/screenshot.h"
@@ -47,6 +48,7 @@ struct LoopState {
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   int drawW = 1280, drawH = 720;
   float pixelRatio = 1;  // drawable pixels per window coordinate
+  bool pauseDue = false;  // the window lost the focus or the app went to the background
 };
 
 Vec2 windowPoint(const LoopState& s, int x, int y) { return {x * s.pixelRatio, y * s.pixelRatio}; }
@@ -75,8 +77,10 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, World& world, LoopState& s
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize(win, s);
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        // Nothing pauses by itself, but nothing stays held and the sound goes quiet.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        // The game pauses itself (it resumes when the player says so), nothing stays held and the sound
+        // goes quiet.
+        s.pauseDue = true;
         Audio::setMuted(true);
         Input::releaseAllKeys();
         Input::releaseAll(Input::Source::Mouse);
@@ -86,6 +90,11 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, World& world, LoopState& s
       }
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Audio::setMuted(false);
       break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      s.pauseDue = true;
+      Audio::setMuted(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND: Audio::setMuted(false); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.repeat) break;
@@ -204,6 +213,22 @@ int runWindowed(World& world, const WindowOptions& options) {
   LoopState s;
   updateSize(win.window, s);
   detail::setWindowRenderer(&renderer);
+  // A scene that takes more than a blink to build (the city and its navigation mesh) shows the loading
+  // screen with its progress; a frame of it is drawn at most every 50 ms.
+  const double loadFreq = static_cast<double>(SDL_GetPerformanceFrequency());
+  double loadStart = 0, lastLoadDraw = 0;
+  SceneManager::setLoadProgressListener([&](float progress) {
+    const double t = static_cast<double>(SDL_GetPerformanceCounter()) / loadFreq;
+    if (progress <= 0) loadStart = t;
+    if (progress >= 1 || t - loadStart < 0.1 || t - lastLoadDraw < 0.05) return;
+    lastLoadDraw = t;
+    glViewport(0, 0, s.drawW, s.drawH);
+    glClearColor(0.03f, 0.05f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawLoadingScreen(renderer.ui(), progress, s.drawW, s.drawH);
+    SDL_GL_SwapWindow(win.window);
+    SDL_PumpEvents();  // the window stays responsive to the desktop while it builds
+  });
   g_running = true;
   Application::clearQuit();
 
@@ -215,6 +240,10 @@ int runWindowed(World& world, const WindowOptions& options) {
   while (!quit && !Application::quitRequested()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e, win.window, world, s, quit);
+    if (s.pauseDue) {
+      s.pauseDue = false;
+      world.applicationPause(true);
+    }
     const float look = kMouseLookPerPixel * lookSensitivity();
     Input::setAxis(Input::Source::Mouse, "Mouse X", s.mouseDelta.x * look);
     Input::setAxis(Input::Source::Mouse, "Mouse Y", s.mouseDelta.y * look);
@@ -253,6 +282,7 @@ int runWindowed(World& world, const WindowOptions& options) {
   }
   setCaptured(s, false);
   world.applicationQuit();
+  SceneManager::setLoadProgressListener(nullptr);
   g_running = false;
   detail::setWindowRenderer(nullptr);
   Audio::closeDevice();

@@ -28,6 +28,7 @@ void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays
     std::string t = "Controls\n";
     for (const std::string& line : UI::controlHelp(w)) t += line + "\n";
     t += "Mouse: look around (click the game to capture the pointer)\n";
+    t += "Menus: arrows move, Enter presses, Escape goes back\n";
     t += "Escape: free the pointer, then back\nLeft mouse (pointer free): touch the on-screen controls\n";
     t += "Right mouse drag (pointer free): look around\nGame controller: sticks and buttons\n";
     t += "F1: developer overlay\nH: close this help";
@@ -41,6 +42,24 @@ void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays
     ui.text("H: help   F1: overlay", {{0, 8 * k}, {width - 14 * k, 40 * k}}, 18 * k, Color(1, 1, 1, 0.85f),
             TextAlign::LowerRight, false, false, true);
   }
+  ui.end();
+}
+
+void drawLoadingScreen(UIRenderer& ui, float progress, int width, int height) {
+  const float k = static_cast<float>(height) / 720.0f;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  ui.begin(width, height);
+  ui.rect({{0, 0}, {w, h}}, Color(0.03f, 0.05f, 0.1f, 1));
+  ui.text("SKYLASH", {{0, h * 0.5f + 50 * k}, {w, h * 0.5f + 140 * k}}, 72 * k, Color(1, 0.84f, 0.2f, 1),
+          TextAlign::MiddleCenter, true, false);
+  ui.text("Loading", {{0, h * 0.5f - 10 * k}, {w, h * 0.5f + 40 * k}}, 28 * k, Color(0.75f, 0.82f, 0.95f, 1),
+          TextAlign::MiddleCenter, false, false);
+  const Rect bar{{w * 0.5f - 320 * k, h * 0.5f - 80 * k}, {w * 0.5f + 320 * k, h * 0.5f - 52 * k}};
+  ui.rect(bar, Color(1, 1, 1, 0.18f), 14 * k);
+  const float p = progress < 0 ? 0 : (progress > 1 ? 1 : progress);
+  if (p > 0) ui.rect({bar.min, {bar.min.x + (bar.max.x - bar.min.x) * p, bar.max.y}}, Color(0.25f, 0.65f, 1, 1), 14 * k);
+  ui.text(fmt::format("{}%", static_cast<int>(p * 100 + 0.5f)), {{0, bar.min.y - 56 * k}, {w, bar.min.y - 12 * k}},
+          24 * k, Color::white(), TextAlign::MiddleCenter, false, false);
   ui.end();
 }
 

@@ -4,6 +4,8 @@
 
 #include "render/renderer.h"
 
+#include <string>
+
 namespace sky {
 class World;
 }
@@ -21,5 +23,9 @@ struct Overlays {
 
 // Draws the overlays that are switched on, as one UI batch of its own, in a width x height picture.
 void drawOverlays(UIRenderer& ui, World& w, const FrameStats& stats, const Overlays& o, int width, int height);
+
+// The loading screen drawn while a scene is built: the game's name and a bar filled to `progress`
+// ([0, 1]), over the whole width x height picture.
+void drawLoadingScreen(UIRenderer& ui, float progress, int width, int height);
 
 }  // namespace sky::render

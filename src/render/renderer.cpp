@@ -558,10 +558,10 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   const RenderSettings& env = !reg.settings.empty() ? *reg.settings.front() : fallbackEnv;
   const Vec2 fog(env.fogStart * drawDistance, env.fogEnd * drawDistance);
   // The 3D scene goes into a smaller framebuffer when the render scale asks for it; the UI does not.
-  const int sceneW = std::max(1, static_cast<int>(std::lround(width * renderScale)));
-  const int sceneH = std::max(1, static_cast<int>(std::lround(height * renderScale)));
-  const bool scaled = sceneW != width || sceneH != height;
-  const GLuint sceneFbo = scaled ? ensureSceneTarget(sceneW, sceneH) : fbo;
+  const int drawW = std::max(1, static_cast<int>(std::lround(width * renderScale)));
+  const int drawH = std::max(1, static_cast<int>(std::lround(height * renderScale)));
+  const bool scaled = drawW != width || drawH != height;
+  const GLuint drawFbo = scaled ? ensureSceneTarget(drawW, drawH) : fbo;
 
   Camera* cam = Camera::main(w);
   const float aspect = static_cast<float>(width) / std::max(1, height);
@@ -775,8 +775,8 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-  glViewport(0, 0, sceneW, sceneH);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+  glViewport(0, 0, drawW, drawH);
   glDepthMask(GL_TRUE);
   glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -871,9 +871,9 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
 
   // A scene drawn at a lower scale is stretched over the whole target, smoothed.
   if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);
   }
@@ -965,8 +965,8 @@ void Renderer::Impl::drawEffects(World& w, const Mat4& viewProj, const Vec3& cam
       std::sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) { return a.depth > b.depth; });
     fxVerts.clear();
     for (const Sprite& s : sprites) {
-      Vec3 r = camRight * (s.size * 0.5f), u = camUp * (s.size * 0.5f);
-      Vec3 q[4] = {s.p - r - u, s.p + r - u, s.p + r + u, s.p - r + u};
+      Vec3 right = camRight * (s.size * 0.5f), up = camUp * (s.size * 0.5f);
+      Vec3 q[4] = {s.p - right - up, s.p + right - up, s.p + right + up, s.p - right + up};
       pushQuad(fxVerts, q, s.c);
     }
     if (additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -259,6 +259,7 @@ void UIRenderer::drawItem(const UI::DrawItem& it) {
       icon("circle", {{x - kr, it.rect.center().y - kr}, {x + kr, it.rect.center().y + kr}}, mul(sl->knobColor, dim));
     } else if (auto* j = dynamic_cast<const Joystick*>(comp.get())) {
       Rect base = squareIn(it.rect);
+      if (j->floating && j->dragging()) base = {j->center() - base.size() * 0.5f, j->center() + base.size() * 0.5f};
       icon("circle", base, mul(j->baseColor, it.multiply));
       icon("ring", base, mul(Color(1, 1, 1, j->baseColor.a * 1.6f), it.multiply));
       float travel = j->radius * s;
@@ -278,6 +279,18 @@ void UIRenderer::drawWorldUI(World& w) {
   std::vector<UI::DrawItem> items;
   UI::collect(w, items);
   for (const UI::DrawItem& it : items) drawItem(it);
+  // The keyboard and controller focus: a bright frame around the focused control.
+  if (GameObject* f = UI::focused(w); f && UI::focusVisible()) {
+    const float s = UI::scaleOf(*f);
+    const Rect r = UI::rectOf(*f);
+    const float gap = 5 * s, t = 4 * s;
+    const Color c(1.0f, 0.84f, 0.2f, 1);
+    const Vec2 lo = r.min - Vec2(gap), hi = r.max + Vec2(gap);
+    rect({{lo.x, lo.y}, {hi.x, lo.y + t}}, c);
+    rect({{lo.x, hi.y - t}, {hi.x, hi.y}}, c);
+    rect({{lo.x, lo.y}, {lo.x + t, hi.y}}, c);
+    rect({{hi.x - t, lo.y}, {hi.x, hi.y}}, c);
+  }
 }
 
 void UIRenderer::end() {

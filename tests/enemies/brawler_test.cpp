@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"ThreeTooClose", 0.3f, 3, 32, false},  // the third lands 0.6 s after the first
                       GuardCase{"ThreeHalfASecondApart", 0.52f, 3, -2, true},
                       GuardCase{"ThreeWellApart", 1.0f, 3, -2, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(BrawlerTest, EverySecondKickKnocksItDownAndItGetsUpAgain) {
   EnemyBrawler* b = brawler({0, 0, 0});

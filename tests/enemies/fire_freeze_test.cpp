@@ -41,7 +41,7 @@ TEST_P(FireFreezeTest, OfABrawlerAndARobotFrozenTogetherOnlyTheLastThaws) {
 INSTANTIATE_TEST_SUITE_P(Heroes, FireFreezeTest,
                          ::testing::Values(FreezeCase{"Hero1", 1, 66}, FreezeCase{"Hero3", 3, 49},
                                            FreezeCase{"Hero4", 4, 100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace sky::testing

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, GunmanKillTest,
                          ::testing::Values(KillCase{"MeleeVolume", Hit::MeleeVolume, -22},
                                            KillCase{"FireParticle", Hit::FireParticle, -7},
                                            KillCase{"LaserShot", Hit::LaserShot, -172}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct LevelCase {
   int level;
@@ -84,7 +84,7 @@ TEST_P(GunmanLevelTest, ItsDeathCountsTowardsTheTargetOnlyInLevelsSixAndSeven) {
 INSTANTIATE_TEST_SUITE_P(Levels, GunmanLevelTest,
                          ::testing::Values(LevelCase{1, false}, LevelCase{5, false}, LevelCase{6, true},
                                            LevelCase{7, true}, LevelCase{8, false}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& testInfo) { return "Level" + std::to_string(testInfo.param.level); });
 
 TEST_F(GunmanTest, UnprovokedItStandsStillHoweverCloseTheHero) {
   EnemyAI* g = gunman({0, 0, 0});

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RelayCase{"PublicListedEffect", Target::Public, "", true, 0},
                       RelayCase{"Robot", Target::Robot, "", false, 20},
                       RelayCase{"RobotListedEffect", Target::Robot, "", true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(RelayTest, TheHerosKicksKnockABrawlerDownThroughTheKitsHitVolumes) {
   EnemyBrawler* b = brawler({0, 0, 0});
@@ -161,7 +161,7 @@ TEST_P(AIDeathTest, AtOneHealthItCountsOnceAndIsRemovedFiveSecondsLater) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AIDeathTest,
                          ::testing::Values(DeathCase{"PublicMember", true, 1, 0}, DeathCase{"Enemy", false, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace sky::testing

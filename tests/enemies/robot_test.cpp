@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Bolts, RobotGuardTest,
                          ::testing::Values(GuardCase{"TwoCloseTogether", 0.2f, 2, 66, false},
                                            GuardCase{"ThreeTooClose", 0.2f, 3, 32, false},
                                            GuardCase{"ThreeAThirdApart", 0.35f, 3, -2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(RobotTest, DeathCountsOnceAndTheBodyGoesSixSecondsLater) {
   RobotController* r = robot({0, 0, 0}, 1);
@@ -97,7 +97,7 @@ TEST_P(RobotVolleyTest, InRangeEveryVolleyFiresOneShotPerMuzzle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Muzzles, RobotVolleyTest, ::testing::Values(VolleyCase{1}, VolleyCase{3}),
-                         [](const auto& info) { return std::to_string(info.param.muzzles) + "Muzzles"; });
+                         [](const auto& testInfo) { return std::to_string(testInfo.param.muzzles) + "Muzzles"; });
 
 TEST_F(RobotTest, MuzzlesAimAtTheHerosBody) {
   RobotController* r = robot({0, 0, 0}, 2);

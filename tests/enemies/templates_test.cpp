@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"ArmedOfficer", "police", 3, 1.8f},
                       TemplateCase{"AlienRobot", "robot", 100, 2.0f},
                       TemplateCase{"RobotGorilla", "robot", 150, 2.6f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(EnemyTemplateTest, TheRobotGorillaFiresFromThreeMuzzles) {
   GameObject* e = Templates::spawn("RobotGorilla", {0, 0, 0}, math::identity());

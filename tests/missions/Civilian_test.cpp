@@ -151,10 +151,10 @@ TEST_F(CivilianTest, TheCitysTaxiPassengerBoardsAndGetsOutAtTheDropOffItMade) {
   EXPECT_EQ(text("Canvas/JobText"), "Job: Drop the Passenger at the Destination!");
   GameObject* point = GameConstants::activePassenger.get();
   ASSERT_NE(point, nullptr);
-  auto* dest = point->getComponent<MissionDestination>();
-  ASSERT_NE(dest, nullptr);
-  EXPECT_EQ(dest->carType, MissionDestination::CarType::Taxi);
-  Ref<GameObject> rider = dest->passenger;
+  auto* made = point->getComponent<MissionDestination>();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->carType, MissionDestination::CarType::Taxi);
+  Ref<GameObject> rider = made->passenger;
   ASSERT_TRUE(rider);
   EXPECT_FALSE(rider->activeInHierarchy());  // nobody to be seen at the point until the taxi arrives
 

@@ -171,7 +171,7 @@ class TankWorld : public ::testing::Test {
     Log::setEcho(false);
     Input::reset();
     GameConstants::resetToAppStart();
-    Templates::registerTemplate("TankMissile", [](World& w) { return w.createObject("TankMissile"); });
+    Templates::registerTemplate("TankMissile", [](World& world) { return world.createObject("TankMissile"); });
     tank = w.createObject("tank");
     tank->transform().setPosition({0, 2, 0});
     turretCtl = tank->addComponent<TankTurretController>();

@@ -51,6 +51,7 @@ Overlay build(World& w) {
   root->setLayer(5);
   auto* canvas = root->addComponent<Canvas>();
   canvas->sortingOrder = 1000;  // above every canvas of the game
+  canvas->navigation = true;    // the keyboard and controller reach its close button
   root->addComponent<AdOverlayControl>();
   ov.root = root;
 
@@ -108,6 +109,8 @@ Overlay build(World& w) {
   closePanel->cornerRadius = 32;
   auto* button = close->addComponent<Button>();
   button->onClick.push_back(UIAction{root, "close", {}});
+  button->cancel = true;  // the back key and the focus close it too
+  button->focusFirst = true;
   button->key = "Escape";
   GameObject* cl = widget(w, "Text", close);
   ov.closeLabel = addText(cl, "Close", 26, TextAlign::MiddleCenter, true);

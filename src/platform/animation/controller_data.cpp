@@ -70,7 +70,7 @@ bool checkObject(const Json& j, const DataErrors& e, std::initializer_list<const
     return false;
   }
   for (auto& item : j.items()) {
-    const std::string& k = item.key();  // a structured binding cannot be captured in C++17
+    const std::string& k = item.key();  // a named copy: lambdas cannot capture structured bindings in C++17
     if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; })) {
       std::string list;
       for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);

@@ -24,6 +24,8 @@ struct DeviceState {
   SDL_AudioDeviceID device = 0;
   bool muted = false;
   float master = 0.8f;
+  float music = 1;   // sources on objects tagged "Music"
+  float sound = 1;   // every other source
   double carry = 0;  // fraction of a sample left over from the last frame
 };
 
@@ -75,7 +77,8 @@ class AudioMixer {
   }
 
   static void source(AudioSource& src, int frames, float* buf, const Vec3* listener) {
-    float gain = src.mute ? 0.0f : math::clamp01(src.volume) * distanceGain(src, listener);
+    const float group = src.gameObject().compareTag("Music") ? dev().music : dev().sound;
+    float gain = src.mute ? 0.0f : math::clamp01(src.volume) * group * distanceGain(src, listener);
     if (src.playing_ && !src.paused_ && src.clip_) {
       if (!voice(*src.clip_, src.position_, src.pitch, src.loop, gain, frames, buf)) {
         src.playing_ = false;
@@ -154,6 +157,10 @@ void Audio::setMuted(bool muted) { dev().muted = muted; }
 bool Audio::muted() { return dev().muted; }
 void Audio::setMasterVolume(float v) { dev().master = math::clamp01(v); }
 float Audio::masterVolume() { return dev().master; }
+void Audio::setMusicVolume(float v) { dev().music = math::clamp01(v); }
+float Audio::musicVolume() { return dev().music; }
+void Audio::setSoundVolume(float v) { dev().sound = math::clamp01(v); }
+float Audio::soundVolume() { return dev().sound; }
 
 void Audio::mix(World& w, float seconds, std::vector<float>* out) {
   DeviceState& d = dev();

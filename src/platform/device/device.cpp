@@ -25,6 +25,9 @@ struct DeviceState {
   std::vector<std::string> links;
   Device::LinkOpener opener;
   std::optional<LocalDateTime> clock;
+  bool clockRuns = false;
+  ScreenOrientation orientation = ScreenOrientation::AutoRotation;
+  double clockFraction = 0;  // seconds below one the running clock has gathered
   std::vector<pid_t> children;  // openers started and not yet reaped
 };
 
@@ -107,7 +110,54 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+// Days from 1970-01-01 back to a civil date (proleptic Gregorian).
+void civilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yy + (m <= 2));
+}
+
+int weekdayOf(int64_t days) { return static_cast<int>(((days % 7) + 11) % 7); }  // 1970-01-01 was a Thursday
+
+// The engine moves a running clock on by every frame's unscaled time.
+class DeviceClockSystem : public EngineSystem {
+ public:
+  void update(World& w, float) override { Device::advanceClock(w.time().unscaledDeltaTime); }
+};
+[[maybe_unused]] const DefaultSystem<DeviceClockSystem> g_clockSystem;
+
 }  // namespace
+
+int64_t LocalDateTime::secondsSinceEpoch() const {
+  return daysSinceEpoch() * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+LocalDateTime LocalDateTime::fromSecondsSinceEpoch(int64_t seconds) {
+  int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  int64_t rest = seconds - days * 86400;
+  LocalDateTime t;
+  civilFromDays(days, t.year, t.month, t.day);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  t.weekday = weekdayOf(days);
+  return t;
+}
+
+std::optional<LocalDateTime> LocalDateTime::parseMinute(const std::string& text) {
+  // "YYYY-MM-DDTHH:MM" is toString()'s form with a T and without the seconds.
+  if (text.size() != 16 || text[10] != 'T') return std::nullopt;
+  std::string full = text;
+  full[10] = ' ';
+  return parse(full + ":00");
+}
 
 int64_t LocalDateTime::daysSinceEpoch() const {
   return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
@@ -209,7 +259,27 @@ void Device::setClock(std::optional<LocalDateTime> fixed) {
     fixed->weekday = static_cast<int>(((fixed->daysSinceEpoch() % 7) + 11) % 7);
   }
   st().clock = fixed;
+  st().clockRuns = false;
+  st().clockFraction = 0;
 }
+
+void Device::setRunningClock(const LocalDateTime& start) {
+  setClock(start);
+  st().clockRuns = true;
+}
+
+void Device::advanceClock(double seconds) {
+  auto& s = st();
+  if (!s.clock || !s.clockRuns || !(seconds > 0)) return;
+  s.clockFraction += seconds;
+  const auto whole = static_cast<int64_t>(s.clockFraction);
+  if (whole == 0) return;
+  s.clockFraction -= static_cast<double>(whole);
+  s.clock = LocalDateTime::fromSecondsSinceEpoch(s.clock->secondsSinceEpoch() + whole);
+}
+
+void Device::setOrientation(ScreenOrientation o) { st().orientation = o; }
+ScreenOrientation Device::orientation() { return st().orientation; }
 
 bool Device::backKeyPressed() { return Input::getButtonDown("Back"); }
 
@@ -221,6 +291,9 @@ void Device::reset() {
   s.links.clear();
   s.opener = nullptr;
   s.clock.reset();
+  s.clockRuns = false;
+  s.clockFraction = 0;
+  s.orientation = ScreenOrientation::AutoRotation;
 }
 
 }  // namespace sky

@@ -50,7 +50,12 @@ struct State {
 };
 
 std::vector<Input::Binding> defaultBindings() {
-  return {{"Escape", "Back"}, {"AC Back", "Back"}, {"Pad back", "Back"}};
+  // Menus move their focus with the arrows and the controller's pad, press with Enter or A, and go back
+  // with Escape, Android's back key or B.
+  return {{"Escape", "Back"},      {"AC Back", "Back"},       {"Pad back", "Back"},       {"Pad b", "Back"},
+          {"Up", "UI Up"},         {"Down", "UI Down"},       {"Left", "UI Left"},        {"Right", "UI Right"},
+          {"Pad dpup", "UI Up"},   {"Pad dpdown", "UI Down"}, {"Pad dpleft", "UI Left"},  {"Pad dpright", "UI Right"},
+          {"Return", "Submit"},    {"Keypad Enter", "Submit"}, {"Pad a", "Submit"}};
 }
 
 State& st() {
@@ -75,8 +80,10 @@ long long completedFixedSteps() {
 }
 
 const std::vector<std::string>& gameButtons() {
-  static const std::vector<std::string> v{"grab",  "A",      "Fire1",      "Fire2",     "Jump",     "Back",
-                                          "Pointer", "EnterVehicle", "Accelerate", "Brake", "Handbrake"};
+  static const std::vector<std::string> v{"grab",       "A",          "Fire1",   "Fire2",     "Jump",
+                                          "Back",       "Pointer",    "UI Up",   "UI Down",   "UI Left",
+                                          "UI Right",   "Submit",     "EnterVehicle", "Accelerate", "Brake",
+                                          "Handbrake"};
   return v;
 }
 const std::vector<std::string>& gameAxes() {

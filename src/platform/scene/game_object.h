@@ -138,6 +138,8 @@ class Component : public Object {
   virtual void onParticleCollision(GameObject& /*other*/) {}
   virtual void onDestroy() {}
   virtual void onApplicationQuit() {}
+  // The app lost the screen (window focus lost, minimised, sent to the background) or got it back.
+  virtual void onApplicationPause(bool /*paused*/) {}
 
   // Runs the named operation now; false with a log line when this type has no such op or the
   // argument does not fit.

@@ -12,10 +12,6 @@
 #include <random>
 #include <system_error>
 
-#ifndef SKY_SOURCE_DIR
-#define SKY_SOURCE_DIR "."
-#endif
-
 namespace sky {
 
 // ---- Time -------------------------------------------------------------------------------------------
@@ -56,11 +52,27 @@ void Application::clearQuit() { app().quit = false; }
 bool Application::headless() { return app().headless; }
 void Application::setHeadless(bool h) { app().headless = h; }
 
+namespace {
+// The game's data beside the running binary: <bin>/data (a build folder links it there),
+// <bin>/../data (the tests one folder down), <bin>/../share/skylash/data (an install). "data" in the
+// working folder when none of them holds scenes.
+std::string findDataRoot() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec)
+    for (const fs::path& dir : {exe.parent_path() / "data", exe.parent_path().parent_path() / "data",
+                                exe.parent_path().parent_path() / "share" / "skylash" / "data"})
+      if (fs::is_directory(dir / "scenes", ec)) return dir.lexically_normal().string();
+  return "data";
+}
+}  // namespace
+
 const std::string& Application::dataRoot() {
   auto& a = app();
   if (a.dataRoot.empty()) {
     const char* env = std::getenv("SKYLASH_DATA_ROOT");
-    a.dataRoot = env && *env ? env : std::string(SKY_SOURCE_DIR) + "/data";
+    a.dataRoot = env && *env ? env : findDataRoot();
   }
   return a.dataRoot;
 }
@@ -267,6 +279,7 @@ BuildRegistry<TemplateBuild>& templates() {
 }  // namespace
 
 void SceneManager::load(const std::string& name) { World::current().requestScene(name); }
+
 const std::string& SceneManager::activeSceneName() { return World::current().sceneName(); }
 void SceneManager::registerScene(const std::string& name, SceneBuild build) {
   scenes().named[name] = std::move(build);

@@ -62,11 +62,11 @@ const char* fieldKindName(FieldKind k) {
     case FieldKind::Int: return "int";
     case FieldKind::Float: return "float";
     case FieldKind::String: return "string";
-    case FieldKind::Vec2: return "vec2";
-    case FieldKind::Vec3: return "vec3";
-    case FieldKind::Vec4: return "vec4";
+    case FieldKind::Vector2: return "vec2";
+    case FieldKind::Vector3: return "vec3";
+    case FieldKind::Vector4: return "vec4";
     case FieldKind::Color: return "color";
-    case FieldKind::Quat: return "quat";
+    case FieldKind::Rotation: return "quat";
     case FieldKind::Enum: return "enum";
     case FieldKind::ObjectRef: return "object reference";
     case FieldKind::ComponentRef: return "component reference";
@@ -125,8 +125,8 @@ std::vector<const FieldInfo*> TypeInfo::allFields() const {
 std::vector<const OpInfo*> TypeInfo::allOps() const {
   std::vector<const OpInfo*> out;
   for (const TypeInfo* t = this; t; t = t->base)
-    for (auto& [name, op] : t->ops)
-      if (findOp(name) == &op) out.push_back(&op);
+    for (auto& [opName, op] : t->ops)
+      if (findOp(opName) == &op) out.push_back(&op);
   return out;
 }
 

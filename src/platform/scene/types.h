@@ -63,7 +63,7 @@ struct UIAction {
 };
 
 enum class FieldKind {
-  Bool, Int, Float, String, Vec2, Vec3, Vec4, Color, Quat,
+  Bool, Int, Float, String, Vector2, Vector3, Vector4, Color, Rotation,
   Enum, ObjectRef, ComponentRef, TemplateRef, UIAction, List
 };
 const char* fieldKindName(FieldKind k);
@@ -231,11 +231,11 @@ FieldType makeFieldType() {
   else if constexpr (std::is_same_v<M, int>) t.kind = FieldKind::Int;
   else if constexpr (std::is_same_v<M, float>) t.kind = FieldKind::Float;
   else if constexpr (std::is_same_v<M, std::string>) t.kind = FieldKind::String;
-  else if constexpr (std::is_same_v<M, Vec2>) t.kind = FieldKind::Vec2;
-  else if constexpr (std::is_same_v<M, Vec3>) t.kind = FieldKind::Vec3;
-  else if constexpr (std::is_same_v<M, Vec4>) t.kind = FieldKind::Vec4;
+  else if constexpr (std::is_same_v<M, Vec2>) t.kind = FieldKind::Vector2;
+  else if constexpr (std::is_same_v<M, Vec3>) t.kind = FieldKind::Vector3;
+  else if constexpr (std::is_same_v<M, Vec4>) t.kind = FieldKind::Vector4;
   else if constexpr (std::is_same_v<M, Color>) t.kind = FieldKind::Color;
-  else if constexpr (std::is_same_v<M, Quat>) t.kind = FieldKind::Quat;
+  else if constexpr (std::is_same_v<M, Quat>) t.kind = FieldKind::Rotation;
   else if constexpr (std::is_same_v<M, TemplateRef>) t.kind = FieldKind::TemplateRef;
   else if constexpr (std::is_same_v<M, UIAction>) t.kind = FieldKind::UIAction;
   else if constexpr (IsRef<M>::value) {

@@ -116,7 +116,7 @@ void World::registerComponent(Component* c) {
   const TypeInfo& t = c->type();
   c->callbacks_ = t.cppType && *t.cppType == typeid(*c) ? t.callbacks : detail::kAllCallbackBits;
   components_.push_back(c);
-  forEachIndexedType(*c, [&](const TypeInfo* t) { byType_[t].push_back(c); });
+  forEachIndexedType(*c, [&](const TypeInfo* indexed) { byType_[indexed].push_back(c); });
   if (constructionDepth_ > 0) {
     c->awaitingActivation_ = true;
     pendingActivation_.push_back(c);
@@ -369,6 +369,12 @@ void World::applicationQuit() {
   std::vector<Ref<Component>> all(components_.begin(), components_.end());
   for (auto& r : all)
     if (Component* c = r.get()) c->onApplicationQuit();
+}
+
+void World::applicationPause(bool paused) {
+  std::vector<Ref<Component>> all(components_.begin(), components_.end());
+  for (auto& r : all)
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
 }
 
 // ---- Finding ----------------------------------------------------------------------------------------

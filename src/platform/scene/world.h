@@ -73,7 +73,8 @@ class Application {
   static void quit();
   static bool quitRequested();
   static void clearQuit();
-  // The game's data folder (scenes, templates, config): --data-root, SKYLASH_DATA_ROOT, else the source tree.
+  // The game's data folder (scenes, templates, config): --data-root, SKYLASH_DATA_ROOT, else data/ found
+  // beside the binary (the build folder's link, or <prefix>/share/skylash/data when installed).
   static const std::string& dataRoot();
   static void setDataRoot(std::string dir);
   // The player's data folder (settings store, analytics, caches): --data-dir, SKYLASH_DATA_DIR,
@@ -254,6 +255,8 @@ class World {
   bool clearing() const { return clearing_; }
   // Calls onApplicationQuit on every live component.
   void applicationQuit();
+  // Calls onApplicationPause on every active and enabled component.
+  void applicationPause(bool paused);
 
   // Moves of watched objects, for engine systems that keep their own copy of where things are (physics):
   // after watchMoves(o), every change of o's world pose (its own, a parent's, a new parent) or of its

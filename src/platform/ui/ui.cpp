@@ -23,6 +23,9 @@ struct ui::ControlAccess {
   static Vec2& value(Joystick& j) { return j.value_; }
   static int& pointers(HoldButton& h) { return h.pointers_; }
   static bool& keyHeld(HoldButton& h) { return h.keyHeld_; }
+  static bool& floatingHeld(Joystick& j) { return j.floatingHeld_; }
+  static Vec2& floatCenter(Joystick& j) { return j.floatCenter_; }
+  static bool& held(Draggable& d) { return d.held_; }
 };
 
 namespace {
@@ -38,7 +41,7 @@ struct PointerEvent {
   Vec2 windowPx;
 };
 
-enum class CaptureKind { Blocked, Look, Button, Slider, Joystick, Hold };
+enum class CaptureKind { Blocked, Look, Button, Slider, Joystick, Hold, Drag };
 struct Capture {
   CaptureKind kind = CaptureKind::Look;
   Ref<Component> control;
@@ -92,7 +95,7 @@ bool isControl(const GameObject& o) {
     if (!c->enabled()) continue;
     const TypeInfo& t = c->type();
     if (t.isA(Button::staticType()) || t.isA(Slider::staticType()) || t.isA(Joystick::staticType()) ||
-        t.isA(HoldButton::staticType()))
+        t.isA(HoldButton::staticType()) || t.isA(Draggable::staticType()))
       return true;
   }
   return false;
@@ -112,7 +115,8 @@ Component* controlFor(GameObject& o) {
     for (auto& c : g.components()) {
       if (!c->enabled()) continue;
       if (dynamic_cast<Button*>(c.get()) || dynamic_cast<Slider*>(c.get()) ||
-          dynamic_cast<Joystick*>(c.get()) || dynamic_cast<HoldButton*>(c.get()))
+          dynamic_cast<Joystick*>(c.get()) || dynamic_cast<HoldButton*>(c.get()) ||
+          dynamic_cast<Draggable*>(c.get()))
         return c.get();
     }
     if (g.getComponent<Canvas>()) break;
@@ -151,9 +155,9 @@ std::vector<Canvas*> rootCanvases(World& w) {
   return roots;
 }
 
-Vec2 joystickOffset(const Joystick& j, const Rect& r, Vec2 p, float scale) {
+Vec2 joystickOffset(const Joystick& j, const Rect&, Vec2 p, float scale) {
   float radius = std::max(1.0f, j.radius * scale);
-  Vec2 d = (p - r.center()) / radius;
+  Vec2 d = (p - j.center()) / radius;
   float len = std::sqrt(d.x * d.x + d.y * d.y);
   if (len > 1) d /= len;
   return d;
@@ -168,10 +172,24 @@ void setSliderFrom(Slider& s, const Rect& r, Vec2 p) {
 void handleDown(World& w, const PointerEvent& e) {
   UIState& s = st();
   Vec2 p = UI::toLayout(e.windowPx);
+  ui::registry(w).focusShown = false;  // pointing hides the keyboard focus
   Capture cap;
   cap.last = p;
   GameObject* hit = UI::hitTest(w, p);
   if (!hit) {
+    // A floating stick takes a touch that lands on the free left half of the screen.
+    if (p.x < s.screen.x * 0.5f)
+      for (Joystick* j : ui::registry(w).joysticks)
+        if (j->floating && !j->dragging() && j->isActiveAndEnabled() && rootCanvasOf(j->gameObject())) {
+          cap.kind = CaptureKind::Joystick;
+          cap.control = Ref<Component>(j);
+          CA::floatingHeld(*j) = true;
+          CA::floatCenter(*j) = p;
+          CA::pointer(*j) = e.id;
+          CA::pointerValue(*j) = {0, 0};
+          s.captures[e.id] = cap;
+          return;
+        }
     cap.kind = CaptureKind::Look;
     s.captures[e.id] = cap;
     return;
@@ -203,6 +221,11 @@ void handleDown(World& w, const PointerEvent& e) {
     } else if (auto* h = dynamic_cast<HoldButton*>(control)) {
       cap.kind = CaptureKind::Hold;
       ++CA::pointers(*h);
+    } else if (auto* d = dynamic_cast<Draggable*>(control)) {
+      cap.kind = CaptureKind::Drag;
+      CA::held(*d) = true;
+      std::vector<UIAction> actions = d->onPress;
+      for (const UIAction& a : actions) a.run();
     }
   }
   s.captures[e.id] = cap;
@@ -228,6 +251,11 @@ void handleMove(const PointerEvent& e) {
     case CaptureKind::Joystick:
       if (auto* j = dynamic_cast<Joystick*>(control); j && CA::pointer(*j) == e.id)
         CA::pointerValue(*j) = joystickOffset(*j, UI::rectOf(j->gameObject()), p, UI::scaleOf(j->gameObject()));
+      break;
+    case CaptureKind::Drag:
+      if (auto* d = dynamic_cast<Draggable*>(control); d && d->isActiveAndEnabled())
+        if (auto* r = d->gameObject().getComponent<UIRect>())
+          r->position += (p - cap.last) / std::max(1e-3f, UI::scaleOf(d->gameObject()));
       break;
     default:
       break;
@@ -257,6 +285,14 @@ void handleUp(const PointerEvent& e) {
       if (auto* j = dynamic_cast<Joystick*>(control); j && CA::pointer(*j) == e.id) {
         CA::pointer(*j) = CA::kNoPointer;
         CA::pointerValue(*j) = {0, 0};
+        CA::floatingHeld(*j) = false;
+      }
+      break;
+    case CaptureKind::Drag:
+      if (auto* d = dynamic_cast<Draggable*>(control)) {
+        CA::held(*d) = false;
+        std::vector<UIAction> actions = d->onRelease;
+        for (const UIAction& a : actions) a.run();
       }
       break;
     case CaptureKind::Hold:
@@ -415,16 +451,26 @@ void feed() {
       for (const UIAction& a : actions) a.run();
     }
   }
+  reg.keyClickedThisFrame = false;
+  // While the focus is shown, Enter (and the other keys of "Submit") press the focused control, not the
+  // buttons that have Enter as their own key.
+  const bool focusTakesSubmit = reg.focusShown && reg.focus && reg.focus->activeInHierarchy();
+  auto submitKey = [](const std::string& k) {
+    for (const Input::Binding& bind : Input::bindings())
+      if (bind.key == k && bind.button == "Submit") return true;
+    return false;
+  };
   for (Button* b : std::vector<Button*>(reg.buttons)) {
     if (!shown(*b)) continue;
-    bool hit = (!b->key.empty() && Input::getKeyDown(b->key)) || (!b->padButton.empty() && Input::getKeyDown(b->padButton));
+    bool hit = (!b->key.empty() && Input::getKeyDown(b->key) && !(focusTakesSubmit && submitKey(b->key))) ||
+               (!b->padButton.empty() && Input::getKeyDown(b->padButton) && !(focusTakesSubmit && submitKey(b->padButton)));
     if (!hit) continue;
     if (b->interactable && !b->onPress.empty()) {
       s.keyHeld.push_back(Ref<Button>(b));
       std::vector<UIAction> actions = b->onPress;
       for (const UIAction& a : actions) a.run();
     }
-    b->click();
+    if (b->click()) reg.keyClickedThisFrame = true;
   }
 
   // Look drags.
@@ -504,7 +550,9 @@ void UI::cancelPointers() {
     if (auto* j = dynamic_cast<Joystick*>(c)) {
       CA::pointer(*j) = CA::kNoPointer;
       CA::pointerValue(*j) = {0, 0};
+      CA::floatingHeld(*j) = false;
     }
+    if (auto* d = dynamic_cast<Draggable*>(c)) CA::held(*d) = false;
     if (auto* h = dynamic_cast<HoldButton*>(c)) CA::pointers(*h) = 0;
   }
   s.captures.clear();

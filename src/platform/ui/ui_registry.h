@@ -14,6 +14,10 @@ struct UIRegistry : public EngineSystem {
   std::vector<Slider*> sliders;
   std::vector<Joystick*> joysticks;
   std::vector<HoldButton*> holds;
+  bool keyClickedThisFrame = false;  // a button was clicked by its own key in this frame's input
+  Ref<GameObject> focus;             // the keyboard and controller focus
+  bool focusShown = false;           // shown since a key or controller input, hidden by a touch
+  uint64_t backTakenFrame = ~0ull;   // the frame whose "Back" a behaviour answered
 
   template <class T>
   void add(std::vector<T*>& v, T* c) {

@@ -11,6 +11,7 @@ void Canvas::reflect(Reflector<Canvas>& r) {
   r.field("referenceResolution", &Canvas::referenceResolution);
   r.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
   r.field("sortingOrder", &Canvas::sortingOrder);
+  r.field("navigation", &Canvas::navigation);
 }
 SKY_REGISTER(Canvas)
 
@@ -117,6 +118,8 @@ void Button::reflect(Reflector<Button>& r) {
   r.field("key", &Button::key);
   r.field("padButton", &Button::padButton);
   r.field("help", &Button::help);
+  r.field("cancel", &Button::cancel);
+  r.field("focusFirst", &Button::focusFirst);
   r.field("normalColor", &Button::normalColor);
   r.field("pressedColor", &Button::pressedColor);
   r.field("disabledColor", &Button::disabledColor);
@@ -200,10 +203,22 @@ void Joystick::reflect(Reflector<Joystick>& r) {
   r.field("keys", &Joystick::keys);
   r.field("padStick", &Joystick::padStick);
   r.field("help", &Joystick::help);
+  r.field("floating", &Joystick::floating);
   r.field("baseColor", &Joystick::baseColor);
   r.field("knobColor", &Joystick::knobColor);
 }
 SKY_REGISTER(Joystick)
+
+Vec2 Joystick::center() const {
+  if (floating && floatingHeld_) return floatCenter_;
+  return UI::rectOf(gameObject()).center();
+}
+
+void Draggable::reflect(Reflector<Draggable>& r) {
+  r.field("onPress", &Draggable::onPress);
+  r.field("onRelease", &Draggable::onRelease);
+}
+SKY_REGISTER(Draggable)
 
 void Joystick::onEnable() {
   auto& reg = ui::registry(gameObject().world());
@@ -212,6 +227,7 @@ void Joystick::onEnable() {
 void Joystick::onDisable() {
   value_ = pointerValue_ = {0, 0};
   pointer_ = -1000;
+  floatingHeld_ = false;
   auto& reg = ui::registry(gameObject().world());
   reg.remove(reg.joysticks, this);
 }

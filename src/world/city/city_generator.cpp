@@ -314,12 +314,12 @@ class Generator {
     std::vector<Box> rest{lots};
     for (const Box& floor : garageFloors_) {
       std::vector<Box> next;
-      for (const Box& r : rest)
-        for (const Box& g : subtract(r, floor)) next.push_back(g);
+      for (const Box& piece : rest)
+        for (const Box& g : subtract(piece, floor)) next.push_back(g);
       rest = std::move(next);
       L.patches.push_back({floor, Surface::Yard});
     }
-    for (const Box& r : rest) L.patches.push_back({r, residential ? Surface::Park : Surface::Yard});
+    for (const Box& piece : rest) L.patches.push_back({piece, residential ? Surface::Park : Surface::Yard});
     garageFloors_.clear();
   }
 

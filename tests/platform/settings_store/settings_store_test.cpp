@@ -338,7 +338,7 @@ TEST_P(BadStoreFileTest, IsMovedAsideAndTheStoreStartsWithDefaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadStoreFileTest, ::testing::ValuesIn(kBadFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SettingsStoreTest, EmptyFileIsAnEmptyStore) {
   writeBytes(file, "");

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ButtonTouch,
                                            ButtonCase{"greyed", false, true, true, 0},
                                            ButtonCase{"inactive", true, false, true, 0},
                                            ButtonCase{"disabled", true, true, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(UiTest, ButtonUnderAnInactiveParentTakesNoTouch) {
   GameObject* panel = widget("Panel", {0, 0}, {600, 400});

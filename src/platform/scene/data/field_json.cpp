@@ -188,10 +188,10 @@ void checkValue(const FieldType& type, const Json& v, const std::string& path, c
     case FieldKind::String:
       if (!v.is_string()) wrong("a string");
       return;
-    case FieldKind::Vec2: checkFloats(v, 2, 2, "a 2D vector", path, errors); return;
-    case FieldKind::Vec3: checkFloats(v, 3, 3, "a 3D vector", path, errors); return;
-    case FieldKind::Vec4: checkFloats(v, 4, 4, "a 4D vector", path, errors); return;
-    case FieldKind::Quat: checkFloats(v, 3, 4, "a rotation", path, errors); return;
+    case FieldKind::Vector2: checkFloats(v, 2, 2, "a 2D vector", path, errors); return;
+    case FieldKind::Vector3: checkFloats(v, 3, 3, "a 3D vector", path, errors); return;
+    case FieldKind::Vector4: checkFloats(v, 4, 4, "a 4D vector", path, errors); return;
+    case FieldKind::Rotation: checkFloats(v, 3, 4, "a rotation", path, errors); return;
     case FieldKind::Color:
       if (v.is_string()) {
         Color c;
@@ -297,25 +297,25 @@ void applyValue(const FieldType& type, void* p, const Json& v, const std::functi
     case FieldKind::Int: intOf(v, *static_cast<int*>(p)); return;
     case FieldKind::Float: floatOf(v, *static_cast<float*>(p)); return;
     case FieldKind::String: *static_cast<std::string*>(p) = v.get<std::string>(); return;
-    case FieldKind::Vec2: {
+    case FieldKind::Vector2: {
       float f[2];
       size_t n;
       if (floatsOf(v, 2, 2, f, n)) *static_cast<Vec2*>(p) = Vec2(f[0], f[1]);
       return;
     }
-    case FieldKind::Vec3: {
+    case FieldKind::Vector3: {
       float f[3];
       size_t n;
       if (floatsOf(v, 3, 3, f, n)) *static_cast<Vec3*>(p) = Vec3(f[0], f[1], f[2]);
       return;
     }
-    case FieldKind::Vec4: {
+    case FieldKind::Vector4: {
       float f[4];
       size_t n;
       if (floatsOf(v, 4, 4, f, n)) *static_cast<Vec4*>(p) = Vec4(f[0], f[1], f[2], f[3]);
       return;
     }
-    case FieldKind::Quat: {
+    case FieldKind::Rotation: {
       float f[4];
       size_t n;
       if (!floatsOf(v, 3, 4, f, n)) return;
@@ -378,19 +378,19 @@ Json valueToJson(const FieldType& type, const void* p) {
     case FieldKind::Int: return *static_cast<const int*>(p);
     case FieldKind::Float: return floatJson(*static_cast<const float*>(p));
     case FieldKind::String: return *static_cast<const std::string*>(p);
-    case FieldKind::Vec2: {
+    case FieldKind::Vector2: {
       auto& v = *static_cast<const Vec2*>(p);
       return Json::array({floatJson(v.x), floatJson(v.y)});
     }
-    case FieldKind::Vec3: {
+    case FieldKind::Vector3: {
       auto& v = *static_cast<const Vec3*>(p);
       return Json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z)});
     }
-    case FieldKind::Vec4: {
+    case FieldKind::Vector4: {
       auto& v = *static_cast<const Vec4*>(p);
       return Json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z), floatJson(v.w)});
     }
-    case FieldKind::Quat: {
+    case FieldKind::Rotation: {
       auto& q = *static_cast<const Quat*>(p);
       return Json::array({floatJson(q.x), floatJson(q.y), floatJson(q.z), floatJson(q.w)});
     }

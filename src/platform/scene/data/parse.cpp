@@ -507,7 +507,7 @@ class Parser {
   bool vec3(const Json& v, const std::string& at, Vec3& out) {
     size_t before = sinkOf().size();
     FieldType t;
-    t.kind = FieldKind::Vec3;
+    t.kind = FieldKind::Vector3;
     checkValue(t, v, at, errs_, {});
     if (sinkOf().size() != before) return false;
     applyValue(t, &out, v, [] { return nullptr; });
