@@ -28,9 +28,9 @@ int runWindowedGame(const AppOptions& o) {
   w.screenshot = o.screenshot;
   if (o.dev) {
     // The developer keys join every scene the game loads, and only with --dev.
-    w.beforeFrame = [keys = Ref<GameObject>()](World& world) mutable {
+    w.beforeFrame = [keys = Ref<GameObject>()](World& scene) mutable {
       if (keys) return;
-      keys = world.createObject("DeveloperKeys");
+      keys = scene.createObject("DeveloperKeys");
       keys->addComponent<DeveloperKeys>();
     };
   }
