@@ -325,11 +325,11 @@ TEST_F(RunnerTest, CheckDataReportsOperationsNoBehaviourOffers) {
     {"name": "Counter", "components": [{"type": "FixtureCounter"}]},
     {"name": "Cam"},
     {"name": "Btn", "components": [{"type": "Button", "fields": {"onClick": [
-      {"target": "Cam", "op": "resetAICounts"}, {"target": "Cam", "op": "Add", "arg": 1},
+      {"target": "Cam", "op": "callTheMoon"}, {"target": "Cam", "op": "Add", "arg": 1},
       {"target": "Counter", "op": "Add", "arg": 1}]}}]}]})");
   ProcessResult r = run({"--check-data", (dir_ / "unbound").string()});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_NE(r.out.find("Unbound.json: /objects/2/components/0/fields/onClick/0/op: unknown operation 'resetAICounts': "
+  EXPECT_NE(r.out.find("Unbound.json: /objects/2/components/0/fields/onClick/0/op: unknown operation 'callTheMoon': "
                        "no registered behaviour offers it"),
             std::string::npos)
       << r.out;
