@@ -20,8 +20,10 @@ struct WindowOptions {
   double quitAfterSeconds = 0;
   // When set, a picture (PNG) of the last frame, UI included, is saved there as the loop ends.
   std::string screenshot;
-  // Runs before every frame (the app's developer keys use it to stay in whichever scene is loaded).
-  std::function<void(World&)> beforeFrame;
+  // Run just before and just after every frame of the world, with the frame's time (the player bot and
+  // the recorder of --autoplay and --record).
+  std::function<void(float dt)> beforeFrame;
+  std::function<void()> afterFrame;
 };
 
 // The settings-store key of the mouse-look sensitivity: an integer percent, 10 to 300 (default 100).
