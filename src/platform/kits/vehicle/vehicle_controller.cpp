@@ -119,6 +119,19 @@ void VehicleController::setInput(float throttle, float steer, bool handbrake) {
   handbrake_ = handbrake;
 }
 
+namespace {
+VehicleController::FirstActiveHook& firstActiveHook() {
+  static VehicleController::FirstActiveHook hook;
+  return hook;
+}
+}  // namespace
+
+void VehicleController::setFirstActiveHook(FirstActiveHook hook) { firstActiveHook() = std::move(hook); }
+
+void VehicleController::start() {
+  if (const FirstActiveHook& hook = firstActiveHook()) hook(*this);
+}
+
 void VehicleController::awake() {
   Rigidbody* rb = rigidbody();
   if (!rb) {

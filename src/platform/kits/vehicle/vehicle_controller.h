@@ -15,10 +15,13 @@
 // - The parts (door handle trigger, seat, door, exit point) are read by VehicleEntry; `dropOffPoint`,
 //   `minimapIcon` and `body` are scene references for whoever needs them (riders, the map, visibility).
 // - `carType` ("type" in data) is the car's kind; it sets the default mass and is what the game's hooks decide by.
+// - The game may set one rule that runs for every vehicle when it first becomes active (at its start), for
+//   its own additions such as showing the car's map icon: setFirstActiveHook.
 #pragma once
 
 #include "platform/scene.h"
 
+#include <functional>
 #include <string>
 
 namespace sky {
@@ -106,7 +109,12 @@ class VehicleController : public Behaviour {
   Rigidbody* rigidbody() const;
   WheeledVehicle* wheels() const;
 
+  // The game's rule for a vehicle that has just become active for the first time (empty: none).
+  using FirstActiveHook = std::function<void(VehicleController&)>;
+  static void setFirstActiveHook(FirstActiveHook hook);
+
   void awake() override;
+  void start() override;
   void fixedUpdate() override;
 
  protected:
