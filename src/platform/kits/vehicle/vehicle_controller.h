@@ -1,5 +1,7 @@
 // A drivable vehicle: one controller for every kind, with a drive model per kind on the physics layer's
-// WheeledVehicle (a car, a bike or bicycle on narrow-set wheels held upright, a hover car on long
+// WheeledVehicle (a car; a bike or bicycle, whose chassis the controller keeps upright on a stance of
+// invisible wheels while its drawn body `leanBody` leans into the turns as far as the turn at that speed
+// needs, within `maxLean`, the rider on its seat leaning with it; a hover car on long
 // invisible springs, a tracked tank on three unsteered wheel pairs that turns by its tracks, on the spot
 // if need be).
 //
@@ -58,6 +60,9 @@ class VehicleController : public Behaviour {
   // Tracked: degrees per second it turns at full steer standing still, and at its top speed.
   float trackTurnRate = 40;
   float trackTurnRateAtSpeed = 18;
+  // Bike: the most it leans into a turn, degrees, and how fast the lean follows the turn.
+  float maxLean = 35;
+  float leanRate = 90;  // degrees per second
 
   // Wheel layout in the object's frame (origin on the ground under the car's centre, +Z forward).
   float wheelBase = 2.6f;      // front axle to rear axle, metres
@@ -74,6 +79,7 @@ class VehicleController : public Behaviour {
   Ref<GameObject> dropOffPoint;  // where a rider gets out
   Ref<GameObject> minimapIcon;   // the car's icon on the map
   Ref<GameObject> body;          // the drawn body (visibility checks)
+  Ref<GameObject> leanBody;      // bike: the drawn part that leans (a child at the wheels' ground line)
 
   // Input names.
   std::string throttleAxis = "Throttle", steerAxis = "Steer";
@@ -94,6 +100,13 @@ class VehicleController : public Behaviour {
   float steerAngle() const { return steer_; }
   // The largest steering angle at `speed` m/s: full lock easing to the high-speed angle.
   float steerLimit(float speed) const;
+  // How far a bike leans to its right now, degrees (negative: to its left): its drawn lean and whatever
+  // roll its chassis has.
+  float lean() const;
+  // The chassis' own roll to the right, degrees.
+  float roll() const;
+  // The lean a bike wants now: the angle at which gravity balances the turn it makes at its speed.
+  float wantedLean() const;
   bool isBike() const { return drive == DriveModel::Bike; }
   bool isTracked() const { return drive == DriveModel::Tracked; }
   bool isHover() const { return drive == DriveModel::Hover || carType == CarType::Hover; }
@@ -126,9 +139,11 @@ class VehicleController : public Behaviour {
  private:
   void buildWheels();
   void steerByTracks(float dt);
+  void balance(float dt);
   float throttle_ = 0, steerIn_ = 0;
   bool handbrake_ = false;
   float steer_ = 0;
+  float lean_ = 0;  // the drawn lean, degrees
 };
 
 }  // namespace sky
