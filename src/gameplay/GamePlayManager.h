@@ -147,6 +147,9 @@ class GamePlayManager : public Behaviour {
   void handleStars();
   void set5Stars();
   void coolDown();
+  // One physics step of a wanted hero in a cooling zone: shows the cooling ring and fills it (10 s for a
+  // full ring); once full, hides and empties it and runs coolDown. True on the step that cleared.
+  bool coolingStep();
 
   // Free-mode side jobs and mission givers (GamePlayManager_jobs.cpp).
   void showNextMission();

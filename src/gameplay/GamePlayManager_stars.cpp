@@ -2,6 +2,7 @@
 // cooling zones clear it.
 #include "gameplay/GamePlayManager.h"
 
+#include "platform/ui.h"
 #include "state/GameConstants.h"
 
 namespace sky {
@@ -21,6 +22,8 @@ constexpr StarLevel kStarLevels[] = {
     {20, 15, 3, 2, "5 star"}, {15, 10, 3, 1, "4 star"}, {8, 5, 2, 1, "3 star"},
     {5, 3, 2, 0, "2 star"},   {2, 1, 1, 0, "1 star"},
 };
+
+constexpr float kCoolingFillPerSecond = 0.1f;  // a full ring takes 10 s of continuous stay
 
 // The police spawner on the main camera restarts its count of placed cars on this message.
 void resetSpawnerCounts(const Ref<GameObject>& mainCam) {
@@ -72,6 +75,17 @@ void GamePlayManager::coolDown() {
       gameObject().world().destroy(&child->gameObject());
   for (const Ref<GameObject>& s : stars)
     if (s) s->setActive(false);
+}
+
+bool GamePlayManager::coolingStep() {
+  Image* fill = coolingLoadingBar.get();
+  if (coolingProgressBar) coolingProgressBar->setActive(true);
+  if (fill) fill->setFillAmount(fill->fillAmount + kCoolingFillPerSecond * Time::fixedDeltaTime());
+  if (!fill || fill->fillAmount < 1) return false;
+  if (coolingProgressBar) coolingProgressBar->setActive(false);
+  fill->setFillAmount(0);
+  coolDown();
+  return true;
 }
 
 }  // namespace sky

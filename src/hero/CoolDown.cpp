@@ -2,14 +2,9 @@
 
 #include "gameplay/GamePlayManager.h"
 #include "platform/physics.h"
-#include "platform/ui.h"
 #include "state/GameConstants.h"
 
 namespace sky {
-
-namespace {
-constexpr float kFillPerSecond = 0.1f;  // a full ring takes 10 s of continuous stay
-}
 
 void CoolDown::reflect(Reflector<CoolDown>& r) {
   r.field("gpm", &CoolDown::gpm);
@@ -26,20 +21,7 @@ void CoolDown::onTriggerStay(Collider& other) {
   if (!gameObject().compareTag("garage") || !other.gameObject().compareTag("Player") ||
       GameConstants::starCount <= 0 || oneTimeCheck)
     return;
-  GamePlayManager* g = gpm.get();
-  if (!g) return;
-  Image* fill = g->coolingLoadingBar.get();
-  if (!radialBarCheck) {
-    if (g->coolingProgressBar) g->coolingProgressBar->setActive(true);
-    if (fill) fill->setFillAmount(fill->fillAmount + kFillPerSecond * Time::fixedDeltaTime());
-  }
-  if (fill && fill->fillAmount >= 1) {
-    radialBarCheck = true;
-    if (g->coolingProgressBar) g->coolingProgressBar->setActive(false);
-    fill->setFillAmount(0);
-    g->coolDown();
-    oneTimeCheck = true;
-  }
+  if (GamePlayManager* g = gpm.get(); g && g->coolingStep()) oneTimeCheck = true;
 }
 
 }  // namespace sky

@@ -23,7 +23,6 @@ class CoolDown : public Behaviour {
  private:
   bool updateCheck = false;
   bool oneTimeCheck = false;
-  bool radialBarCheck = false;
 };
 
 }  // namespace sky
