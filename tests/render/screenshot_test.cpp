@@ -247,6 +247,55 @@ TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
   }
 }
 
+TEST(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
+  Log::setEcho(false);
+  scenedata::installProviders();
+  World w;
+  ASSERT_TRUE(w.loadSceneNow("GamePlay"));
+  w.step(2);
+  const std::vector<std::string> lines = UI::controlHelp(w);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  // Every control, the swing button too (it shows only in the air), in words rather than object names.
+  for (const char* want : {"Left Shift: Swing on the rope (in the air)", "P: Pause", "R: Let go of the rope",
+                           "WASD/Arrows: Move", "E: Rope: shoot it at a building, pull", "Q: Power (close range)",
+                           "T: The hero's power", "F: Get in (a car at its door, the tank, the helicopter), Get out"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  for (const char* never : {"Btn", "Horizontal / Vertical", "A (power)", ": grab", ": Button", "Exit"})
+    EXPECT_EQ(all.find(never), std::string::npos) << never << "\n" << all;
+  render::Overlays o;
+  o.help = true;
+  std::string path = outPath("help_gameplay.png");
+  shoot(w, path, 1280, 720, o);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  // Readable: over the middle of the screen, where the panel sits on the busiest part of the HUD (the
+  // mission panel), most pixels are the panel's dark ground and a good share are its white letters. A
+  // see-through panel lets the scene and the HUD's own texts raise the ground; missing text has no
+  // bright pixels.
+  std::vector<float> light;
+  for (int y = 200; y < 520; ++y)
+    for (int x = 400; x < 880; ++x) light.push_back(p.at(x, y).r + p.at(x, y).g + p.at(x, y).b);
+  std::sort(light.begin(), light.end());
+  const float ground = light[light.size() / 2];
+  const float letters = static_cast<float>(light.end() - std::upper_bound(light.begin(), light.end(), 1.8f)) / light.size();
+  const float even = static_cast<float>(std::upper_bound(light.begin(), light.end(), ground + 0.1f) -
+                                        std::lower_bound(light.begin(), light.end(), ground - 0.1f)) / light.size();
+  EXPECT_LT(ground, 0.4f) << "the panel's ground is dark";  // 0.27 now; 0.49 at half its opacity
+  EXPECT_GT(even, 0.6f) << "and even: nothing behind shows through";  // 0.78 now; 0.05 at half its opacity
+  EXPECT_GT(letters, 0.02f) << "white letters on it";  // 7.5 % with this list of keys
+  // It fits on the screen: the panel's ground does not reach the left and right edges.
+  int edge = 0, edgeAll = 0;
+  for (int y = 200; y < 520; ++y)
+    for (int x : {2, 6, 1273, 1277}) {
+      const Vec3 c = p.at(x, y);
+      edge += std::abs(c.r + c.g + c.b - ground) < 0.1f;
+      ++edgeAll;
+    }
+  EXPECT_LT(edge, edgeAll / 2) << "the panel runs off the screen";
+}
+
 TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   Log::setEcho(false);
   World w;
@@ -362,6 +411,68 @@ TEST(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
       EXPECT_GT(changed(pictures[k], pictures[0]), 0.01f) << shots[k].name << " differs from standing";
     }
   }
+}
+
+// A made picture drawn through a disc, turned, and an icon turned: what the minimap is drawn with.
+TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
+  Log::setEcho(false);
+  World w;
+  w.createObject("Camera")->addComponent<Camera>();
+  GameObject* canvas = w.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  // Two by two pixels: red and green on top, blue and white below.
+  auto pic = std::make_shared<PixelImage>();
+  pic->width = pic->height = 2;
+  pic->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  auto picture = [&](const char* name, Vec2 at, float turn) {
+    GameObject* o = w.createObject(name, &canvas->transform());
+    o->addComponent<UIRect>()->anchorAt({0, 0}, at, {200, 200});
+    auto* im = o->addComponent<RawImage>();
+    im->picture = pic;
+    im->uvRotation = turn;
+    im->cornerRadius = 100;
+  };
+  picture("Still", {200, 360}, 0);
+  picture("Turned", {500, 360}, 90);  // a quarter turn counter-clockwise
+  auto arrow = [&](const char* name, Vec2 at, float turn) {
+    GameObject* o = w.createObject(name, &canvas->transform());
+    o->addComponent<UIRect>()->anchorAt({0, 0}, at, {100, 100});
+    auto* im = o->addComponent<Image>();
+    im->icon = "arrow";
+    im->color = Color(1, 0, 0, 1);
+    im->rotation = turn;
+  };
+  arrow("Up", {800, 360}, 0);
+  arrow("Right", {1000, 360}, -90);  // a quarter turn clockwise: it points right
+  w.step();
+  std::string path = outPath("made_pictures.png");
+  shoot(w, path);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  auto is = [](Vec3 c, Vec3 want) { return glm::length(c - want) < 0.15f; };
+  const Vec3 red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1), white(1, 1, 1);
+  // Window rows run from the top: layout y 360 is row 360 of 720.
+  EXPECT_TRUE(is(p.at(150, 310), red));  // the still picture as it is: red top-left
+  EXPECT_TRUE(is(p.at(250, 310), green));
+  EXPECT_TRUE(is(p.at(150, 410), blue));
+  EXPECT_TRUE(is(p.at(250, 410), white));
+  EXPECT_TRUE(is(p.at(450, 310), green));  // turned left: green comes to the top-left
+  EXPECT_TRUE(is(p.at(450, 410), red));
+  EXPECT_TRUE(is(p.at(550, 410), blue));
+  EXPECT_TRUE(is(p.at(550, 310), white));
+  // The disc: a corner of the square is not drawn.
+  EXPECT_FALSE(is(p.at(105, 265), red));
+  EXPECT_FALSE(is(p.at(405, 265), green));
+
+  auto redAt = [&](int x, int y) {
+    Vec3 c = p.at(x, y);
+    return c.r > 0.6f && c.g < 0.3f && c.b < 0.3f;
+  };
+  EXPECT_TRUE(redAt(800, 327));    // the upright arrow's head above its centre
+  EXPECT_FALSE(redAt(828, 369));   // nothing right of its shaft
+  EXPECT_FALSE(redAt(1000, 327));  // the turned one has nothing above its centre
+  EXPECT_TRUE(redAt(1028, 369));   // and its head to the right
 }
 
 }  // namespace
