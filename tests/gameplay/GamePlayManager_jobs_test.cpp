@@ -1,6 +1,8 @@
 #include "gameplay/MiniGamePlay.h"
 #include "missions/Civilian.h"
+#include "platform/input.h"
 #include "platform/kits/helicopter/behaviour_manager.h"
+#include "platform/kits/vehicle/vehicle_controller.h"
 #include "platform/physics.h"
 #include "vehicles/FlyBehaviour.h"
 #include "vehicles/HeroVehicleEntry.h"
@@ -128,6 +130,41 @@ TEST_F(JobsTest, TheTankAndTheHelicopterSwitchCamerasCanvasesAndTheHero) {
   EXPECT_FALSE(GameConstants::isTank);
   EXPECT_EQ(world.find("Player")->transform().parent(), nullptr);
   EXPECT_NEAR(world.find("Player")->transform().position().x, startX + 50, 1e-3f);  // where the tank took him
+}
+
+TEST_F(JobsTest, TheTankLeftWithTheThrottleHeldStopsWhereItIs) {
+  GameObject* ground = world.createObject("TankGround");
+  ground->transform().setPosition({0, -0.5f, 300});
+  ground->addComponent<BoxCollider>()->size = {200, 1, 200};
+  world.beginConstruction();
+  GameObject* tank = world.createObject("Tank");
+  tank->transform().setPosition({0, 0.3f, 300});
+  tank->addComponent<Rigidbody>();
+  auto* hull = tank->addComponent<BoxCollider>();
+  hull->size = {3.4f, 1.6f, 6.6f};
+  hull->center = {0, 1.2f, 0};
+  auto* drive = tank->addComponent<VehicleController>();
+  drive->drive = VehicleController::DriveModel::Tracked;
+  drive->mass = 30000;
+  drive->maxEngineForce = 180000;
+  drive->maxBrakeForce = 60000;
+  drive->topSpeed = 12;
+  drive->controllable = false;
+  world.endConstruction();
+  gpm().tank = tank;
+  world.advance(1, 0.02f);
+
+  gpm().enterTank();
+  Input::setAxis(Input::Source::Script, "Throttle", 1);
+  world.advance(4, 0.02f);
+  ASSERT_GT(drive->speed(), 8);  // under way
+  gpm().exitTank();  // the throttle still held
+  world.advance(3, 0.02f);
+  EXPECT_LT(std::fabs(drive->speed()), 0.3f);
+  float z = tank->transform().position().z;
+  world.advance(2, 0.02f);
+  EXPECT_NEAR(tank->transform().position().z, z, 0.2f);  // and stays there
+  Input::setAxis(Input::Source::Script, "Throttle", 0);
 }
 
 TEST_F(JobsTest, TheHelicopterTakesTheHeroAndHisCamerasAndGivesThemBack) {
