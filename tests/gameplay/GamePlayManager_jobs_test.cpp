@@ -2,9 +2,11 @@
 #include "missions/Civilian.h"
 #include "platform/input.h"
 #include "platform/kits/helicopter/behaviour_manager.h"
+#include "platform/kits/helicopter/weapons.h"
 #include "platform/kits/vehicle/vehicle_controller.h"
 #include "platform/physics.h"
 #include "vehicles/FlyBehaviour.h"
+#include "vehicles/HeliCrash.h"
 #include "vehicles/HeroVehicleEntry.h"
 
 namespace sky::testing {
@@ -208,6 +210,37 @@ TEST_F(JobsTest, TheHelicopterTakesTheHeroAndHisCamerasAndGivesThemBack) {
   EXPECT_GT(hero->transform().position().z, 70);  // left where the helicopter took him
   world.advance(0.6f, 1.0f / 30);
   EXPECT_FALSE(fly->fly);  // and it lands
+}
+
+TEST_F(JobsTest, AHelicopterShotDownPutsTheHeroOutBeforeTheWreckGoes) {
+  GameObject* heli = world.createObject("Helicopter");
+  heli->addComponent<Rigidbody>()->isKinematic = true;
+  heli->addComponent<BehaviourManager>();
+  heli->addComponent<FlyBehaviour>();
+  auto* hp = heli->addComponent<DamageManager>();
+  hp->maxHitPoints = hp->hitPoints = 50;
+  heli->addComponent<HeliCrash>();
+  GameObject* heliCam = world.createObject("HeliCam");
+  gpm().heli = heli;
+  gpm().heliCam = heliCam;
+  heli->transform().setPosition({0, 30, 40});
+  world.step(1);
+  gpm().enterHeli();
+  world.advance(1, 1.0f / 30);
+
+  hp->ApplyDamage(30);
+  world.step(2);
+  EXPECT_TRUE(GameConstants::isHeli);  // still flying it
+  hp->ApplyDamage(30);
+  world.step(2);
+  EXPECT_EQ(world.find("Helicopter", true), nullptr);  // the wreck is gone
+  GameObject* hero = world.find("Player", true);
+  ASSERT_NE(hero, nullptr);  // but not the hero
+  EXPECT_TRUE(hero->activeInHierarchy());
+  EXPECT_EQ(hero->transform().parent(), nullptr);
+  EXPECT_TRUE(shown("MainCamera"));
+  EXPECT_FALSE(heliCam->activeSelf());
+  EXPECT_FALSE(GameConstants::isHeli);
 }
 
 }  // namespace
