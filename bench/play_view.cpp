@@ -10,6 +10,7 @@
 //   bench_play_view --frames=N         frames timed per view (default 120)
 //   bench_play_view --scale=F          the render scale setting (default 1)
 //   bench_play_view --no-shadows       the shadows setting off
+//   bench_play_view --street-only      only the street view, nothing else (for profilers)
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
 #include "gameplay/AutoMoveAndRotate.h"
@@ -89,12 +90,14 @@ bool picture(World& w, const std::string& dir, const char* name) {
 int main(int argc, char** argv) {
   std::string pictures;
   int frames = 120;
+  bool streetOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
     else if (a.rfind("--frames=", 0) == 0) frames = std::max(5, std::atoi(a.c_str() + 9));
     else if (a.rfind("--scale=", 0) == 0) graphicsSettings().renderScale = static_cast<float>(std::atof(a.c_str() + 8));
     else if (a == "--no-shadows") graphicsSettings().shadows = false;
+    else if (a == "--street-only") streetOnly = true;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
       return 2;
@@ -117,11 +120,13 @@ int main(int argc, char** argv) {
   render::detail::setWindowRenderer(out.renderer.get());  // pictures drawn by the renderer timed here
   Figures f;
 
-  World bare;
-  bench::buildBareBoxes(bare);
-  out.renderer->options.shadows = false;
-  f.bare = out.medianFps(bare, frames);
-  out.renderer->options = render::RenderOptions{};
+  if (!streetOnly) {
+    World bare;
+    bench::buildBareBoxes(bare);
+    out.renderer->options.shadows = false;
+    f.bare = out.medianFps(bare, frames);
+    out.renderer->options = render::RenderOptions{};
+  }
 
   World w;
   if (!loadLevel(w, 3)) {
@@ -132,6 +137,11 @@ int main(int argc, char** argv) {
   f.street = out.medianFps(w, frames);
   f.streetStats = out.lastStats;
   bool ok = picture(w, pictures, "play_street.png");
+  if (streetOnly) {
+    std::printf("play_fps_street: %.1f\n", f.street);
+    render::detail::setWindowRenderer(nullptr);
+    return ok ? 0 : 1;
+  }
 
   // The Shanti Building's roof: the hero stands on it, the follow camera behind him.
   GameObject* hero = w.find("Player", true);
