@@ -3,7 +3,9 @@
 // camera's view over the city. In the same run it draws the bare boxes of bench_render, the floor that
 // says how busy the machine is, and gives each view's rate as a ratio of it. It also times the
 // simulation of the same frames with a frame drawn between steps and without (sim_ms_with_draw,
-// sim_ms_headless).
+// sim_ms_headless), and with a pause as long as a drawn frame instead (sim_ms_with_pause): the time
+// between frames, not the drawing, is what makes the next frame's simulation slower (the caches the
+// machine's other work used in between).
 //
 //   bench_play_view                    every figure
 //   bench_play_view --pictures=DIR     also writes DIR/play_street.png, play_roof.png, play_aerial.png
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 using namespace sky;
 
@@ -38,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 struct Figures {
   double street = 0, roof = 0, aerial = 0, bare = 0;
   render::FrameStats streetStats, roofStats, aerialStats;
-  double simWithDraw = 0, simHeadless = 0;
+  double simWithDraw = 0, simHeadless = 0, simWithPause = 0;
 };
 
 // Story level 1 as the menus start it, after `seconds` of play with the same seed every time.
@@ -62,14 +65,16 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Milliseconds of simulation per frame (median) over `frames` frames, drawing a frame after each or not.
-double simMs(World& w, int frames, bench::Offscreen* draw) {
+// Milliseconds of simulation per frame (median) over `frames` frames, drawing a frame after each, pausing
+// `pauseMs` after each, or neither.
+double simMs(World& w, int frames, bench::Offscreen* draw, int pauseMs = 0) {
   std::vector<double> t;
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
     w.runFrame(1.0f / 30.0f);
     t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     if (draw) draw->drawFinished(w);
+    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
   }
   return median(t);
 }
@@ -202,6 +207,11 @@ int main(int argc, char** argv) {
     loadLevel(b, 1);
     f.simHeadless = simMs(b, 150, nullptr);
   }
+  {
+    World c;
+    loadLevel(c, 1);
+    f.simWithPause = simMs(c, 150, nullptr, 30);
+  }
   render::detail::setWindowRenderer(nullptr);
 
   auto ratio = [&](double v) { return f.bare > 0 ? v / f.bare : 0; };
@@ -220,5 +230,6 @@ int main(int argc, char** argv) {
   std::printf("sim_ms_with_draw: %.3f\n", f.simWithDraw);
   std::printf("sim_ms_headless: %.3f\n", f.simHeadless);
   std::printf("sim_draw_ratio: %.3f\n", f.simHeadless > 0 ? f.simWithDraw / f.simHeadless : 0);
+  std::printf("sim_ms_with_pause: %.3f\n", f.simWithPause);
   return ok ? 0 : 1;
 }
