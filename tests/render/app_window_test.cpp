@@ -75,6 +75,39 @@ class MousePlayer : public Behaviour {
 void MousePlayer::reflect(Reflector<MousePlayer>&) {}
 SKY_REGISTER(MousePlayer)
 
+// Clicks the game once, with or without anything reading the mouse look before, stops the clock if asked
+// (as the pause panel does) and notes whether mouse motion then looked around (the pointer was captured).
+class CaptureProbe : public Behaviour {
+  SKY_TYPE(CaptureProbe, Behaviour)
+  bool readsLook = true;
+  bool pauses = false;
+  int frame = 0;
+  bool capturedAfterClick = false, capturedAtEnd = false;
+  void update() override {
+    switch (frame++) {
+      case 0:
+        if (readsLook) Input::getAxis("Mouse X");
+        MousePlayer::push(SDL_MOUSEBUTTONDOWN);
+        MousePlayer::push(SDL_MOUSEBUTTONUP);
+        break;
+      case 1:
+        if (readsLook) Input::getAxis("Mouse X");
+        MousePlayer::push(SDL_MOUSEMOTION, 3);
+        break;
+      case 2:
+        capturedAfterClick = Input::getAxis("Mouse X") != 0;
+        if (pauses) Time::setTimeScale(0);
+        MousePlayer::push(SDL_MOUSEMOTION, 3);
+        break;
+      case 3: capturedAtEnd = Input::getAxis("Mouse X") != 0; break;
+      case 4: Application::quit(); break;
+      default: break;
+    }
+  }
+};
+void CaptureProbe::reflect(Reflector<CaptureProbe>&) {}
+SKY_REGISTER(CaptureProbe)
+
 namespace {
 
 TEST(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEscapeFreesIt) {
@@ -99,6 +132,38 @@ TEST(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEsc
   EXPECT_FLOAT_EQ(m->lookX[6], 0);         // freed by Escape
   EXPECT_FALSE(m->backSeen);
   Application::clearQuit();
+}
+
+TEST(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
+  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
+  Log::setEcho(false);
+  struct Case {
+    const char* what;
+    bool readsLook, pauses;
+    bool capturedAfterClick, capturedAtEnd;
+  };
+  const Case cases[] = {
+      {"play: the click captures, it stays", true, false, true, true},
+      {"a menu (nothing reads the look): the click stays a click", false, false, false, false},
+      {"play, then the pause stops the clock: the pointer is freed for its buttons", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    auto* p = w.createObject("Probe")->addComponent<CaptureProbe>();
+    p->readsLook = c.readsLook;
+    p->pauses = c.pauses;
+    w.createObject("Camera")->addComponent<Camera>();
+    Application::setTargetFrameRate(0);
+    render::WindowOptions opt;
+    opt.quitAfterSeconds = 30;
+    int rc = render::runWindowed(w, opt);
+    Application::clearQuit();
+    Time::setTimeScale(1);
+    if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+    EXPECT_EQ(p->capturedAfterClick, c.capturedAfterClick);
+    EXPECT_EQ(p->capturedAtEnd, c.capturedAtEnd);
+  }
 }
 
 TEST(AppWindow, RunsFramesUntilTheGameQuits) {
