@@ -63,9 +63,11 @@ void setCaptured(LoopState& s, bool on) {
   else if (SDL_Window* w = SDL_GetMouseFocus()) SDL_SetWindowGrab(w, SDL_FALSE);
 }
 
-// Only where the game looks around with the mouse (something read "Mouse X" in the last frame) and is
-// not paused: a menu, the pause panel and a stopped clock keep the pointer free for their buttons.
-bool mouseLookWanted(const World& world) { return Input::axisRead("Mouse X") && world.time().timeScale > 0; }
+// Only where the game looks around with the mouse (something read "Mouse X" in the last frame), runs, and
+// shows no panel of buttons (a menu, the pause panel, a result panel): those keep the pointer free.
+bool mouseLookWanted(World& world) {
+  return Input::axisRead("Mouse X") && world.time().timeScale > 0 && UI::focusCandidates(world).empty();
+}
 
 void updateSize(SDL_Window* win, LoopState& s) {
   int ww = 1, wh = 1;

@@ -6,6 +6,7 @@
 #include "render/gl_context.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
+#include "platform/ui.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -81,6 +82,7 @@ class CaptureProbe : public Behaviour {
   SKY_TYPE(CaptureProbe, Behaviour)
   bool readsLook = true;
   bool pauses = false;
+  bool panel = false;  // a panel with a button comes up (as the level's result panel does)
   int frame = 0;
   bool capturedAfterClick = false, capturedAtEnd = false;
   void update() override {
@@ -97,6 +99,14 @@ class CaptureProbe : public Behaviour {
       case 2:
         capturedAfterClick = Input::getAxis("Mouse X") != 0;
         if (pauses) Time::setTimeScale(0);
+        if (panel) {
+          GameObject* canvas = gameObject().world().createObject("Panel");
+          canvas->addComponent<Canvas>()->navigation = true;
+          GameObject* next = gameObject().world().createObject("Next", &canvas->transform());
+          next->addComponent<UIRect>()->anchorAt({0.5f, 0.5f}, {0, -200}, {200, 80});
+          next->addComponent<Image>();
+          next->addComponent<Button>();
+        }
         MousePlayer::push(SDL_MOUSEMOTION, 3);
         break;
       case 3: capturedAtEnd = Input::getAxis("Mouse X") != 0; break;
@@ -139,13 +149,14 @@ TEST(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
   Log::setEcho(false);
   struct Case {
     const char* what;
-    bool readsLook, pauses;
+    bool readsLook, pauses, panel;
     bool capturedAfterClick, capturedAtEnd;
   };
   const Case cases[] = {
-      {"play: the click captures, it stays", true, false, true, true},
-      {"a menu (nothing reads the look): the click stays a click", false, false, false, false},
-      {"play, then the pause stops the clock: the pointer is freed for its buttons", true, true, true, false},
+      {"play: the click captures, it stays", true, false, false, true, true},
+      {"a menu (nothing reads the look): the click stays a click", false, false, false, false, false},
+      {"play, then the pause stops the clock: the pointer is freed for its buttons", true, true, false, true, false},
+      {"play, then a result panel's button comes up: the pointer is freed for it", true, false, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,6 +164,7 @@ TEST(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
     auto* p = w.createObject("Probe")->addComponent<CaptureProbe>();
     p->readsLook = c.readsLook;
     p->pauses = c.pauses;
+    p->panel = c.panel;
     w.createObject("Camera")->addComponent<Camera>();
     Application::setTargetFrameRate(0);
     render::WindowOptions opt;
