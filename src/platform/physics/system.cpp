@@ -90,6 +90,13 @@ Impl::Impl(World& w) : world(w) {
 }
 
 Impl::~Impl() {
+  // Constraints go before the bodies they hold.
+  for (auto& j : joints) {
+    releaseJoint(*j);
+    j->joint->rec_ = nullptr;
+    j->joint->system_ = nullptr;
+  }
+  joints.clear();
   // Components still registered (a world torn down without clear) lose their link first.
   for (auto& r : colliders)
     if (!r->dead) {
@@ -170,6 +177,7 @@ void Impl::removeBody(Rigidbody& rb) {
   if (!b) return;
   rb.velocity_ = vec(b->body->getLinearVelocity());
   rb.angularVelocity_ = vec(b->body->getAngularVelocity());
+  releaseJointsOf(*b);
   if (b->inWorld) dynamics->removeRigidBody(b->body.get());
   b->inWorld = false;
   for (auto& r : colliders) {
@@ -434,6 +442,7 @@ void Impl::attach(ColliderRec& r) {
 
 void Impl::rebuildBody(BodyRec& b) {
   b.dirty = false;
+  ++b.builds;
   btRigidBody& body = *b.body;
   Rigidbody& rb = *b.rb;
   if (b.inWorld) {
@@ -732,6 +741,7 @@ void Impl::writeBack() {
 void Impl::step(float dt) {
   lastDt = dt;
   syncBeforeStep();
+  updateJoints();
   sweep();
   dynamics->stepSimulation(dt, 0, dt);
   ++steps;
