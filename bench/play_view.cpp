@@ -8,6 +8,8 @@
 //   bench_play_view                    every figure
 //   bench_play_view --pictures=DIR     also writes DIR/play_street.png, play_roof.png, play_aerial.png
 //   bench_play_view --frames=N         frames timed per view (default 120)
+//   bench_play_view --scale=F          the render scale setting (default 1)
+//   bench_play_view --no-shadows       the shadows setting off
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
 #include "gameplay/AutoMoveAndRotate.h"
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
     else if (a.rfind("--frames=", 0) == 0) frames = std::max(5, std::atoi(a.c_str() + 9));
+    else if (a.rfind("--scale=", 0) == 0) graphicsSettings().renderScale = static_cast<float>(std::atof(a.c_str() + 8));
+    else if (a == "--no-shadows") graphicsSettings().shadows = false;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
       return 2;

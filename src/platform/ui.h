@@ -31,6 +31,9 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,8 +114,32 @@ class Image : public Graphic {
   Color tint = Color::white();  // multiplies `color`; behaviours change it at run time
   float cornerRadius = 0;
   bool preserveAspect = true;  // icons keep their square shape
+  float rotation = 0;          // degrees, counter-clockwise about the rectangle's centre (drawing only)
 
   void setFillAmount(float f) { fillAmount = math::clamp01(f); }
+};
+
+// Pixels a behaviour made (a map): RGBA, 8 bits a channel, rows from the top. Read-only once shared; the
+// renderer uploads a picture the first time it draws it and frees its copy when the last holder lets go.
+struct PixelImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // width * height * 4
+};
+
+// A picture of made pixels. `uvCenter` is the point of the picture (0..1 from the top-left) at the
+// rectangle's centre, `uvSize` how much of the picture spans its width and height, and `uvRotation` turns
+// the picture counter-clockwise on screen about that centre (degrees). Outside 0..1 the picture's edge
+// pixels repeat. `cornerRadius` at half the side or more makes a square widget a disc.
+class RawImage : public Graphic {
+  SKY_TYPE(RawImage, Graphic)
+  std::shared_ptr<const PixelImage> picture;  // none: a plain rectangle of `color`
+  Vec2 uvCenter{0.5f, 0.5f};
+  Vec2 uvSize{1, 1};
+  float uvRotation = 0;
+  float cornerRadius = 0;  // reference pixels
+
+  // Picture coordinates at the rectangle's four corners: bottom-left, bottom-right, top-right, top-left.
+  std::array<Vec2, 4> cornerUVs() const;
 };
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,

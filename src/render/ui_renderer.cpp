@@ -45,13 +45,15 @@ in vec2 v_local;
 in vec4 v_color;
 in vec4 v_fill;  // mode, amount, flags (1 clockwise, 2 from the end), corner radius in pixels
 in vec2 v_size;
-in float v_kind;  // 0 icon atlas, 1 font
+in float v_kind;  // 0 icon atlas, 1 font, 2 a made picture
 uniform sampler2D u_icons;
 uniform sampler2D u_font;
+uniform sampler2D u_picture;
 out vec4 o_color;
 void main() {
   vec4 c = v_color;
-  if (v_kind > 0.5) c.a *= texture(u_font, v_uv).r;
+  if (v_kind > 1.5) c *= texture(u_picture, v_uv);
+  else if (v_kind > 0.5) c.a *= texture(u_font, v_uv).r;
   else c *= texture(u_icons, v_uv);
   float r = min(v_fill.w, 0.5 * min(v_size.x, v_size.y));
   if (r > 0.0) {
@@ -96,6 +98,7 @@ UIRenderer::~UIRenderer() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
   GLuint tex[2] = {iconTex_, fontTex_};
   glDeleteTextures(2, tex);
+  for (auto& [key, p] : pictures_) glDeleteTextures(1, &p.texture);
 }
 
 bool UIRenderer::init(std::string& error) {
@@ -105,6 +108,7 @@ bool UIRenderer::init(std::string& error) {
   uScreen_ = uniform(program_, "u_screen");
   uIcons_ = uniform(program_, "u_icons");
   uFont_ = uniform(program_, "u_font");
+  uPicture_ = uniform(program_, "u_picture");
   if (!font_.load(kRegularFont, kBoldFont, e)) return error = e, false;
   icons_ = buildIconAtlas(64);
 
@@ -150,23 +154,80 @@ void UIRenderer::begin(int width, int height) {
   height_ = std::max(1, height);
   verts_.clear();
   drawCalls_ = 0;
+  boundPicture_ = 0;
+  // Pictures nobody holds any more give their textures back.
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.source.expired()) {
+      glDeleteTextures(1, &it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+GLuint UIRenderer::pictureTexture(const std::shared_ptr<const PixelImage>& p) {
+  if (!p || p->width <= 0 || p->height <= 0 ||
+      p->rgba.size() < static_cast<size_t>(p->width) * static_cast<size_t>(p->height) * 4)
+    return 0;
+  auto it = pictures_.find(p.get());
+  // A freed picture's address may come back for a new one: its texture is made again.
+  if (it != pictures_.end() && it->second.source.lock() == p) return it->second.texture;
+  GLuint tex = it != pictures_.end() ? it->second.texture : 0;
+  if (!tex) glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p->width, p->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p->rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  pictures_[p.get()] = {p, tex};
+  return tex;
 }
 
 void UIRenderer::quad(const Rect& r, const Vec4& uv, const Color& c, float mode, float amount, float flags,
-                      float radius, float kind) {
+                      float radius, float kind, float rotationDeg) {
+  // uv rows run from the top.
+  const Vec2 corners[4] = {{uv.x, uv.w}, {uv.z, uv.w}, {uv.z, uv.y}, {uv.x, uv.y}};
+  quadUV(r, corners, c, mode, amount, flags, radius, kind, rotationDeg);
+}
+
+void UIRenderer::quadUV(const Rect& r, const Vec2 (&uv)[4], const Color& c, float mode, float amount, float flags,
+                        float radius, float kind, float rotationDeg) {
   if (c.a <= 0.002f) return;
   Vec2 size = r.size();
   if (size.x <= 0 || size.y <= 0) return;
-  // Corners: bottom-left, bottom-right, top-right, top-left; uv rows run from the top.
-  const float px[4] = {r.min.x, r.max.x, r.max.x, r.min.x};
-  const float py[4] = {r.min.y, r.min.y, r.max.y, r.max.y};
-  const float u[4] = {uv.x, uv.z, uv.z, uv.x};
-  const float v[4] = {uv.w, uv.w, uv.y, uv.y};
+  // Corners: bottom-left, bottom-right, top-right, top-left, turned about the centre.
+  Vec2 p[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  if (rotationDeg != 0) {
+    const float a = rotationDeg * math::kDeg2Rad, cs = std::cos(a), sn = std::sin(a);
+    const Vec2 o = r.center();
+    for (Vec2& q : p) {
+      const Vec2 d = q - o;
+      q = o + Vec2(cs * d.x - sn * d.y, sn * d.x + cs * d.y);
+    }
+  }
   const float lx[4] = {0, 1, 1, 0};
   const float ly[4] = {0, 0, 1, 1};
   for (int i : {0, 1, 2, 0, 2, 3})
-    verts_.insert(verts_.end(), {px[i], py[i], u[i], v[i], lx[i], ly[i], c.r, c.g, c.b, c.a, mode, amount, flags,
-                                 radius, size.x, size.y, kind});
+    verts_.insert(verts_.end(), {p[i].x, p[i].y, uv[i].x, uv[i].y, lx[i], ly[i], c.r, c.g, c.b, c.a, mode, amount,
+                                 flags, radius, size.x, size.y, kind});
+}
+
+void UIRenderer::rawImage(const RawImage& im, const Rect& r, const Color& c, float scale) {
+  GLuint tex = pictureTexture(im.picture);
+  if (!tex) {  // no picture: its colour, so that something shows
+    rect(r, c, im.cornerRadius * scale);
+    return;
+  }
+  if (tex != boundPicture_) {
+    flush();
+    boundPicture_ = tex;
+  }
+  const std::array<Vec2, 4> c4 = im.cornerUVs();
+  const Vec2 uv[4] = {c4[0], c4[1], c4[2], c4[3]};
+  quadUV(r, uv, c, 0, 1, 0, im.cornerRadius * scale, 2, 0);
 }
 
 void UIRenderer::rect(const Rect& r, const Color& c, float radius) {
@@ -174,15 +235,15 @@ void UIRenderer::rect(const Rect& r, const Color& c, float radius) {
 }
 
 void UIRenderer::icon(const std::string& name, const Rect& r, const Color& c, FillMethod fill, float amount,
-                      bool clockwise, bool fromEnd, bool preserveAspect) {
+                      bool clockwise, bool fromEnd, bool preserveAspect, float rotationDeg) {
   auto it = icons_.uv.find(name);
   Rect box = preserveAspect ? squareIn(r) : r;
   float flags = (clockwise ? 1.0f : 0.0f) + (fromEnd ? 2.0f : 0.0f);
   if (it == icons_.uv.end()) {  // unknown icon: a plain rectangle, so that something shows
-    quad(r, icons_.white, c, static_cast<float>(fill), math::clamp01(amount), flags, 0, 0);
+    quad(r, icons_.white, c, static_cast<float>(fill), math::clamp01(amount), flags, 0, 0, rotationDeg);
     return;
   }
-  quad(box, it->second, c, static_cast<float>(fill), math::clamp01(amount), flags, 0, 0);
+  quad(box, it->second, c, static_cast<float>(fill), math::clamp01(amount), flags, 0, 0, rotationDeg);
 }
 
 Vec2 UIRenderer::measure(const std::string& s, float sizePx, bool bold) const {
@@ -238,12 +299,14 @@ void UIRenderer::drawItem(const UI::DrawItem& it) {
       Color c = mul(mul(im->color, im->tint), it.multiply);
       if (!im->icon.empty()) {
         icon(im->icon, it.rect, c, im->fillMethod, im->fillAmount, im->fillClockwise, im->fillFromEnd,
-             im->preserveAspect);
+             im->preserveAspect, im->rotation);
       } else {
         float flags = (im->fillClockwise ? 1.0f : 0.0f) + (im->fillFromEnd ? 2.0f : 0.0f);
         quad(it.rect, icons_.white, c, static_cast<float>(im->fillMethod), math::clamp01(im->fillAmount), flags,
-             im->cornerRadius * s, 0);
+             im->cornerRadius * s, 0, im->rotation);
       }
+    } else if (auto* raw = dynamic_cast<const RawImage*>(comp.get())) {
+      rawImage(*raw, it.rect, mul(raw->color, it.multiply), s);
     }
   }
   for (auto& comp : o.components()) {
@@ -294,6 +357,11 @@ void UIRenderer::drawWorldUI(World& w) {
 }
 
 void UIRenderer::end() {
+  flush();
+  boundPicture_ = 0;
+}
+
+void UIRenderer::flush() {
   if (verts_.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -307,6 +375,9 @@ void UIRenderer::end() {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, fontTex_);
   glUniform1i(uFont_, 1);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, boundPicture_ ? boundPicture_ : iconTex_);
+  glUniform1i(uPicture_, 2);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(float)), verts_.data(), GL_STREAM_DRAW);

@@ -7,7 +7,9 @@
 #include "render/gl.h"
 #include "render/icons.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sky::render {
@@ -27,7 +29,8 @@ class UIRenderer {
   void drawWorldUI(World& w);
   void rect(const Rect& r, const Color& c, float radius = 0);
   void icon(const std::string& name, const Rect& r, const Color& c, FillMethod fill = FillMethod::None,
-            float amount = 1, bool clockwise = true, bool fromEnd = false, bool preserveAspect = true);
+            float amount = 1, bool clockwise = true, bool fromEnd = false, bool preserveAspect = true,
+            float rotationDeg = 0);
   void text(const std::string& s, const Rect& r, float sizePx, const Color& c, TextAlign align, bool bold = false,
             bool wrap = true, bool shadow = false);
   Vec2 measure(const std::string& s, float sizePx, bool bold = false) const;
@@ -38,11 +41,25 @@ class UIRenderer {
 
  private:
   void quad(const Rect& r, const Vec4& uv, const Color& c, float mode, float amount, float flags, float radius,
-            float kind);
+            float kind, float rotationDeg = 0);
+  // A quad with its own corner uvs (bottom-left, bottom-right, top-right, top-left).
+  void quadUV(const Rect& r, const Vec2 (&uv)[4], const Color& c, float mode, float amount, float flags, float radius,
+              float kind, float rotationDeg);
   void drawItem(const UI::DrawItem& item);
+  void rawImage(const RawImage& im, const Rect& r, const Color& c, float scale);
+  // The GL texture of a made picture, uploaded on first use.
+  GLuint pictureTexture(const std::shared_ptr<const PixelImage>& p);
+  void flush();  // draws the quads batched so far
+
+  struct PictureTexture {
+    std::weak_ptr<const PixelImage> source;
+    GLuint texture = 0;
+  };
+  std::unordered_map<const PixelImage*, PictureTexture> pictures_;
+  GLuint boundPicture_ = 0;
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, iconTex_ = 0, fontTex_ = 0;
-  GLint uScreen_ = -1, uIcons_ = -1, uFont_ = -1;
+  GLint uScreen_ = -1, uIcons_ = -1, uFont_ = -1, uPicture_ = -1;
   Font font_;
   IconAtlas icons_;
   std::vector<float> verts_;

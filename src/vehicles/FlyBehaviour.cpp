@@ -11,8 +11,10 @@ namespace sky {
 
 namespace {
 bool isHero(const Collider& c) { return c.gameObject().compareTag("Player"); }
+// The rotor runs and the kit's controls reach it while the fly mode flies; landing hands the body to
+// the kit's flight physics (when the helicopter has them) to set it down on its skids.
 void setEngine(GameObject& heli, bool on) {
-  if (auto* c = heli.getComponent<HelicopterPlayerController>()) c->engineOn = on;
+  if (auto* c = heli.getComponent<HelicopterPlayerController>()) c->setEngine(on);
 }
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "gameplay/MiniGamePlay.h"
 #include "missions/Civilian.h"
+#include "platform/kits/helicopter/behaviour_manager.h"
+#include "platform/physics.h"
+#include "vehicles/FlyBehaviour.h"
 #include "vehicles/HeroVehicleEntry.h"
 
 namespace sky::testing {
@@ -125,6 +128,49 @@ TEST_F(JobsTest, TheTankAndTheHelicopterSwitchCamerasCanvasesAndTheHero) {
   EXPECT_FALSE(GameConstants::isTank);
   EXPECT_EQ(world.find("Player")->transform().parent(), nullptr);
   EXPECT_NEAR(world.find("Player")->transform().position().x, startX + 50, 1e-3f);  // where the tank took him
+}
+
+TEST_F(JobsTest, TheHelicopterTakesTheHeroAndHisCamerasAndGivesThemBack) {
+  GameObject* heli = world.createObject("Helicopter");
+  heli->addComponent<Rigidbody>()->isKinematic = true;
+  heli->addComponent<BehaviourManager>();
+  auto* fly = heli->addComponent<FlyBehaviour>();
+  fly->enterHeliBtn = world.createObject("EnterHeliBtn");
+  GameObject* heliCam = world.createObject("HeliCam");
+  GameObject* heliCanvas = world.createObject("HeliCanvas");
+  heliCam->setActive(false);
+  heliCanvas->setActive(false);
+  gpm().heli = heli;
+  gpm().heliCam = heliCam;
+  gpm().heliCanvas = heliCanvas;
+  heli->transform().setPosition({30, 0, 0});
+  world.step(1);
+
+  gpm().enterHeli();
+  EXPECT_TRUE(shown("HeliCam"));
+  EXPECT_TRUE(shown("HeliCanvas"));
+  EXPECT_FALSE(shown("Player"));
+  EXPECT_FALSE(shown("MainCamera"));
+  EXPECT_FALSE(fly->enterHeliBtn->activeSelf());
+  EXPECT_TRUE(GameConstants::isHeli);
+  EXPECT_TRUE(GameConstants::hideSpeedMeter);
+  EXPECT_EQ(world.find("Player", true)->transform().parent(), &heli->transform());
+  world.advance(0.6f, 1.0f / 30);
+  EXPECT_TRUE(fly->fly);  // took off half a second after the request
+
+  heli->transform().setPosition({30, 40, 80});  // flown somewhere
+  gpm().exitHeli();
+  EXPECT_FALSE(shown("HeliCam"));
+  EXPECT_FALSE(shown("HeliCanvas"));
+  EXPECT_TRUE(shown("Player"));
+  EXPECT_TRUE(shown("MainCamera"));
+  EXPECT_FALSE(GameConstants::isHeli);
+  EXPECT_FALSE(GameConstants::hideSpeedMeter);
+  GameObject* hero = world.find("Player");
+  EXPECT_EQ(hero->transform().parent(), nullptr);
+  EXPECT_GT(hero->transform().position().z, 70);  // left where the helicopter took him
+  world.advance(0.6f, 1.0f / 30);
+  EXPECT_FALSE(fly->fly);  // and it lands
 }
 
 }  // namespace

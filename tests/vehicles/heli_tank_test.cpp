@@ -47,6 +47,15 @@ class HeliWorld : public ::testing::Test {
     manager = heli->addComponent<BehaviourManager>();
     manager->playerCamera = cam;
     controller = heli->addComponent<HelicopterPlayerController>();
+    // The kit's lift under the fly mode, set up as the game's helicopter has it.
+    flight = heli->addComponent<HelicopterFlight>();
+    flight->attitude = false;
+    flight->skidHeight = 1;
+    flight->maxClimbSpeed = 10;
+    auto* in = heli->addComponent<HelicopterInput>();
+    in->collectiveAxis = "Collective";
+    in->yawAxis = "Yaw";
+    in->pitchAxis = in->rollAxis = in->fireButton = "";
     sound = heli->addComponent<AudioSource>();
     sound->clip = "engine";
     button = w.createObject("enterHeliBtn");
@@ -70,6 +79,7 @@ class HeliWorld : public ::testing::Test {
   CapsuleCollider* capsule = nullptr;
   BehaviourManager* manager = nullptr;
   HelicopterPlayerController* controller = nullptr;
+  HelicopterFlight* flight = nullptr;
   AudioSource* sound = nullptr;
   FlyBehaviour* fly = nullptr;
 };
@@ -147,6 +157,78 @@ TEST_F(HeliWorld, StickDeflectionLaysTheColliderAlongTheFlightAndSprintDoublesTh
     }
   }
   EXPECT_GT(fullGain, 5);  // 4 x 100 m/s2 for one 0.02 s step, less the drag
+}
+
+// The flight the player gets: the fly mode with the kit's lift, driven by the lift stick's axes and a
+// controller's triggers.
+TEST_F(HeliWorld, CollectiveClimbsAndReleasedHoversWithinHalfAMetreForTenSeconds) {
+  fly->flyHeli();
+  seconds(2);
+  struct Control {
+    const char* name;
+    bool raw;  // a controller's trigger rather than the lift stick
+    float sign;
+  } controls[] = {{"Collective", false, 1}, {"Pad righttrigger", true, 1}, {"Pad lefttrigger", true, -1}};
+  for (const Control& c : controls) {
+    float h0 = height();
+    if (c.raw) Input::setRawAxis(c.name, 1);
+    else Input::setAxis(Input::Source::Script, c.name, 1);
+    seconds(2);
+    float rate = (height() - h0) / 2 * c.sign;
+    EXPECT_GT(rate, 3) << c.name;  // metres a second up (or down for the left trigger)
+    if (c.raw) Input::setRawAxis(c.name, 0);
+    else Input::setAxis(Input::Source::Script, c.name, 0);
+    if (c.sign > 0) seconds(0.5f);
+  }
+  ASSERT_GT(height(), 8);
+  seconds(1);  // the climb settles
+  float h0 = height(), lo = h0, hi = h0;
+  for (int i = 0; i < 300; ++i) {
+    w.step(1, kFrame);
+    lo = std::min(lo, height());
+    hi = std::max(hi, height());
+  }
+  EXPECT_LT(hi - h0, 0.5f);
+  EXPECT_LT(h0 - lo, 0.5f);
+}
+
+TEST_F(HeliWorld, PedalsTurnItOnTheSpotAndTheFlyModeKeepsTheNewHeading) {
+  fly->flyHeli();
+  seconds(2);
+  float yaw0 = math::eulerAngles(heli->transform().rotation()).y;
+  Input::setAxis(Input::Source::Script, "Yaw", 1);
+  seconds(1);
+  Input::setAxis(Input::Source::Script, "Yaw", 0);
+  seconds(2);  // stick released: the fly mode levels the body about its kept heading
+  float turned = math::deltaAngle(yaw0, math::eulerAngles(heli->transform().rotation()).y);
+  EXPECT_NEAR(turned, flight->yawRate, 12);
+  EXPECT_LT(math::length(rb->velocity()), 0.5f);  // on the spot
+}
+
+TEST_F(HeliWorld, LeavingLandsItOnItsSkidsWithoutBouncingAndStopsTheRotor) {
+  fly->flyHeli();
+  seconds(2);
+  Input::setAxis(Input::Source::Script, "Collective", 1);
+  seconds(4);
+  Input::setAxis(Input::Source::Script, "Collective", 0);
+  ASSERT_GT(height(), 15);
+  fly->flyHeli();  // the hero gets out
+  bool touched = false;
+  float touchDown = 0, highestAfter = 0;
+  for (int i = 0; i < 30 * 20; ++i) {
+    w.step(1, kFrame);
+    if (!touched && flight->grounded()) {
+      touched = true;
+      touchDown = -rb->velocity().y;
+    }
+    if (touched) highestAfter = std::max(highestAfter, flight->groundDistance());
+  }
+  ASSERT_TRUE(touched);
+  EXPECT_LT(touchDown, 2.0f);      // set down, not dropped
+  EXPECT_LT(highestAfter, 0.3f);   // and it stays down
+  EXPECT_GT(heli->transform().up().y, 0.99f);
+  EXPECT_FALSE(flight->engineOn);
+  EXPECT_FALSE(controller->controllable);  // the kit's controls no longer reach it
 }
 
 TEST_F(HeliWorld, EnterButtonFollowsTheHeroInAndOutOfTheVolume) {

@@ -89,7 +89,7 @@ const std::vector<std::string>& gameButtons() {
 const std::vector<std::string>& gameAxes() {
   static const std::vector<std::string> v{"Horizontal", "Vertical", "Mouse X", "Mouse Y",
                                           "Mouse X1",   "Mouse Y1", "Camera X", "Camera Y",
-                                          "Steer",      "Throttle"};
+                                          "Steer",      "Throttle", "Collective", "Yaw"};
   return v;
 }
 

@@ -78,6 +78,10 @@ bool Impl::canPair(const ProxyInfo& a, const ProxyInfo& b) const {
 ColliderRec* Impl::colliderOf(const btCollisionObject* o, int childIndex) const {
   const ProxyInfo* info = infoOf(o);
   if (!info) return nullptr;
+  if (info->kind == ProxyKind::Group) {
+    const GroupRec& g = *info->group;
+    return childIndex >= 0 && childIndex < static_cast<int>(g.members.size()) ? g.members[childIndex] : nullptr;
+  }
   if (info->kind != ProxyKind::Body) return info->collider;
   const BodyRec& b = *info->body;
   if (b.solids.size() == 1) return b.solids[0];
@@ -111,7 +115,8 @@ void Impl::sweep() {
     jobs.push_back({r, info, self, from, to});
   };
   for (auto& m : moves)
-    if (!m.r->dead && m.r->inWorld) consider(m.r, &m.r->info, m.r->object.get(), m.from, m.to);
+    if (const btCollisionObject* self = m.r->dead ? nullptr : bulletObject(*m.r))
+      consider(m.r, &m.r->info, self, m.from, m.to);
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (b.dead || !b.inWorld || b.solids.empty()) continue;
@@ -164,8 +169,8 @@ void Impl::gather(std::vector<Event>& out) {
     const ProxyInfo* i0 = infoOf(o0);
     const ProxyInfo* i1 = infoOf(o1);
     if (!i0 || !i1) continue;
-    const bool multi0 = i0->kind == ProxyKind::Body && i0->body->solids.size() > 1;
-    const bool multi1 = i1->kind == ProxyKind::Body && i1->body->solids.size() > 1;
+    const bool multi0 = (i0->kind == ProxyKind::Body && i0->body->solids.size() > 1) || i0->kind == ProxyKind::Group;
+    const bool multi1 = (i1->kind == ProxyKind::Body && i1->body->solids.size() > 1) || i1->kind == ProxyKind::Group;
     const size_t first = touches.size();
     for (int k = 0; k < nc; ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);

@@ -21,15 +21,18 @@ enum class ProxyKind : uint8_t {
   Static,    // a collider with no rigid body: its own object, never moves by itself
   Attached,  // a trigger or mesh of a rigid body: its own object, following the body's transform
   Body,      // a rigid body: its convex solid colliders make its shape
+  Group,     // static colliders of one patch of ground, one layer and one kind: children of one shape
 };
 
 struct ColliderRec;
 struct BodyRec;
+struct GroupRec;
 
 struct ProxyInfo {
   ProxyKind kind = ProxyKind::Static;
   ColliderRec* collider = nullptr;  // Static / Attached
   BodyRec* body = nullptr;          // Attached / Body: the rigid body
+  GroupRec* group = nullptr;        // Group
   uint32_t layerBits = 0;           // layers of the colliders in this object
   uint32_t collidesWith = 0;        // layers any of them collides with
   bool trigger = false;
@@ -81,6 +84,10 @@ struct ColliderRec {
   // Own Bullet object (Static / Attached).
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
+  // Or a child of a group's shape (static content): its pose in the world and its index there.
+  GroupRec* group = nullptr;
+  btTransform groupPose = btTransform::getIdentity();
+  bool everyStep = false;  // on the list of colliders synced every step
   ProxyInfo info;
   uint64_t version = 0;  // transform version of the last pose read
   bool listed = false;   // on this step's list of colliders to sync
@@ -132,6 +139,19 @@ struct JointRec {
   BodyRec* b = nullptr;
   uint32_t buildsA = 0, buildsB = 0;
   std::unique_ptr<btTypedConstraint> constraint;  // in the world while set
+};
+
+// Static colliders that lie close together, on one layer and all triggers or all solid, made one Bullet
+// object with a compound shape: Bullet's own loops over its objects then cost the same however much static
+// content the world has. The object sits at the origin; each child's transform is its collider's pose.
+struct GroupRec {
+  uint64_t key = 0;
+  std::vector<ColliderRec*> members;  // child i of the shape is members[i]
+  std::unique_ptr<btCompoundShape> compound;
+  btCollisionObject object;
+  ProxyInfo info;
+  bool inWorld = false;
+  bool dirty = false;  // members changed: the shape is rebuilt at the next flush
 };
 
 // A collider pair that touched in the last step.
@@ -199,6 +219,9 @@ struct Impl {
   // Colliders synced every step (those of bodies, and those not on static content), serial order; rebuilt
   // by flush. The others are synced when the world reports that their object moved.
   std::vector<ColliderRec*> everyStep;
+  std::vector<ColliderRec*> pendingAttach;  // colliders whose attachment is resolved at the next flush
+  std::unordered_map<uint64_t, std::unique_ptr<GroupRec>> groups;
+  std::vector<GroupRec*> dirtyGroups;
   std::vector<ColliderRec*> toSync;    // this step's colliders to sync
   std::vector<GameObject*> movedObjects;
   int syncedColliderCount = 0, syncedBodyCount = 0;
@@ -247,7 +270,18 @@ struct Impl {
   void addOwnObject(ColliderRec& r);
   void removeOwnObject(ColliderRec& r);
   void refreshInfo(ColliderRec& r);
-  void wakeBodiesNear(const btCollisionObject& o);
+  void wakeBodiesNear(const btCollisionShape& shape, const btTransform& pose);
+  void requestAttach(ColliderRec& r);
+  void setEveryStep(ColliderRec& r, bool on);
+  // Groups of static content.
+  bool groupable(const ColliderRec& r) const;
+  void addToGroup(ColliderRec& r);
+  void removeFromGroup(ColliderRec& r);
+  void rebuildGroup(GroupRec& g);
+  void addGroupObject(GroupRec& g);
+  void removeGroupObject(GroupRec& g);
+  // The Bullet object a collider's shape is in (its own, its body's or its group's), or nullptr.
+  const btCollisionObject* bulletObject(const ColliderRec& r) const;
   Rigidbody* resolveBody(const Collider& c) const;
 
   // Poses.

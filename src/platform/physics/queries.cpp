@@ -34,19 +34,38 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   bool needsCollision(btBroadphaseProxy* p) const override {
     const ProxyInfo* info = infoOf(static_cast<const btCollisionObject*>(p->m_clientObject));
     if (!info || !impl->queryAccepts(*info, mask, triggers)) return false;
+    if (info->kind == ProxyKind::Group) {
+      // The children the ray's box touches, each solved exactly like a collider of its own.
+      const GroupRec& g = *info->group;
+      struct Leaves : btDbvt::ICollide {
+        const RayCallback* self;
+        const GroupRec* group;
+        void Process(const btDbvtNode* leaf) override {
+          const int i = leaf->dataAsInt;
+          if (i >= 0 && i < static_cast<int>(group->members.size())) self->tryExact(*group->members[i]);
+        }
+      } leaves;
+      leaves.self = this;
+      leaves.group = &g;
+      if (g.compound && g.compound->getDynamicAabbTree())
+        btDbvt::rayTest(g.compound->getDynamicAabbTree()->m_root, from, to, leaves);
+      return false;
+    }
     // A box, sphere or capsule of its own is solved exactly here. Bullet's ray test works on the shape's
     // outline within a tolerance that grows with its size: on the city's kilometre-wide ground slabs it
     // misses short rays that start just above them.
     if (info->kind != ProxyKind::Body && info->collider && info->collider->type != ShapeType::Mesh) {
-      ColliderRec& c = *info->collider;
-      float fraction = 1;
-      btVector3 n(0, 0, 0);
-      if (impl->colliderAccepts(c, mask, triggers) && !impl->contains(c, from) &&
-          impl->exactRayHit(c, from, to, fraction, n))
-        const_cast<RayCallback*>(this)->record(c, fraction, n);
+      tryExact(*info->collider);
       return false;
     }
     return true;
+  }
+  void tryExact(ColliderRec& c) const {
+    float fraction = 1;
+    btVector3 n(0, 0, 0);
+    if (impl->colliderAccepts(c, mask, triggers) && !impl->contains(c, from) &&
+        impl->exactRayHit(c, from, to, fraction, n))
+      const_cast<RayCallback*>(this)->record(c, fraction, n);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -239,6 +258,7 @@ bool Impl::exactRayHit(const ColliderRec& r, const btVector3& from, const btVect
 
 bool Impl::queryAccepts(const ProxyInfo& info, uint32_t mask, bool triggers) const {
   if (info.kind == ProxyKind::Body) return (info.layerBits & mask) != 0;
+  if (info.kind == ProxyKind::Group) return (triggers || !info.trigger) && (info.layerBits & mask) != 0;
   return (triggers || !info.trigger) && ((mask >> info.collider->layer) & 1u);
 }
 

@@ -34,6 +34,9 @@ struct WakeCallback : btBroadphaseAabbCallback {
   }
 };
 
+// Static content is grouped by squares of this many metres; a collider wider than one stays on its own.
+constexpr float kGroupCell = 64.0f;
+
 int depthOf(const Transform& t) {
   int d = 0;
   for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
@@ -97,6 +100,7 @@ Impl::~Impl() {
     j->joint->system_ = nullptr;
   }
   joints.clear();
+  for (auto& [key, g] : groups) removeGroupObject(*g);
   // Components still registered (a world torn down without clear) lose their link first.
   for (auto& r : colliders)
     if (!r->dead) {
@@ -123,8 +127,26 @@ void Impl::addCollider(Collider& c) {
   r->serial = nextSerial++;
   r->layer = c.gameObject().layer();
   c.rec_ = r.get();
+  pendingAttach.push_back(r.get());
   colliders.push_back(std::move(r));
   structureDirty = true;
+}
+
+void Impl::requestAttach(ColliderRec& r) {
+  if (!r.needsAttach) pendingAttach.push_back(&r);
+  r.needsAttach = true;
+  structureDirty = true;
+}
+
+void Impl::setEveryStep(ColliderRec& r, bool on) {
+  if (r.everyStep == on) return;
+  r.everyStep = on;
+  auto bySerial = [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; };
+  auto it = std::lower_bound(everyStep.begin(), everyStep.end(), &r, bySerial);
+  if (on)
+    everyStep.insert(it, &r);
+  else if (it != everyStep.end() && *it == &r)
+    everyStep.erase(it);
 }
 
 void Impl::removeCollider(Collider& c) {
@@ -132,6 +154,7 @@ void Impl::removeCollider(Collider& c) {
   if (!r) return;
   dropPairsOf(*r, !world.clearing());
   detach(*r);
+  setEveryStep(*r, false);
   r->body = nullptr;
   r->object.reset();
   r->shape.reset();
@@ -167,7 +190,7 @@ void Impl::addBody(Rigidbody& rb) {
   bodies.push_back(std::move(b));
   // Colliders below may now belong to this body.
   for (Collider* c : rb.gameObject().getComponentsInChildren<Collider>(true))
-    if (c->rec_) c->rec_->needsAttach = true;
+    if (c->rec_) requestAttach(*c->rec_);
   structureDirty = true;
   writeOrderDirty = true;
 }
@@ -186,7 +209,7 @@ void Impl::removeBody(Rigidbody& rb) {
     r->body = nullptr;
     r->solid = false;
     r->childIndex = -1;
-    r->needsAttach = true;
+    requestAttach(*r);
   }
   b->solids.clear();
   b->compound.reset();
@@ -224,15 +247,20 @@ void Impl::compact() {
 void Impl::flush() {
   if (!structureDirty) return;
   structureDirty = false;
-  compact();
-  for (auto& r : colliders)
+  // Only what asked for it: the walk over every collider would cost as much as the static content is big.
+  std::vector<ColliderRec*> attachNow;
+  attachNow.swap(pendingAttach);
+  for (ColliderRec* r : attachNow)
     if (!r->dead && r->needsAttach) attach(*r);
   for (auto& b : bodies)
     if (!b->dead && b->dirty) rebuildBody(*b);
-  structureDirty = false;
-  everyStep.clear();
-  for (auto& r : colliders)
-    if (!r->dead && (r->body || !r->collider->gameObject().isStatic())) everyStep.push_back(r.get());
+  std::vector<GroupRec*> groupsNow;
+  groupsNow.swap(dirtyGroups);
+  for (GroupRec* g : groupsNow) rebuildGroup(*g);
+  structureDirty = !pendingAttach.empty() || !dirtyGroups.empty();
+  // Records of removed colliders go when they are a good part of the list.
+  if (deadColliders > 64 && deadColliders * 4 > colliders.size()) compact();
+  if (deadBodies) compact();
   if (writeOrderDirty) {
     writeOrder.clear();
     for (auto& b : bodies)
@@ -360,6 +388,103 @@ void Impl::refreshInfo(ColliderRec& r) {
   r.info.dynamic = false;
 }
 
+bool Impl::groupable(const ColliderRec& r) const {
+  if (r.body || !r.hasShape || r.type == ShapeType::Mesh || !r.collider->gameObject().isStatic()) return false;
+  btVector3 lo, hi;
+  r.shape->getAabb(colliderWorld(*r.collider), lo, hi);
+  const btVector3 size = hi - lo;
+  return size.x() < kGroupCell && size.z() < kGroupCell;
+}
+
+void Impl::addToGroup(ColliderRec& r) {
+  refreshInfo(r);
+  r.groupPose = colliderWorld(*r.collider);
+  r.version = r.collider->transform().version();
+  const btVector3& p = r.groupPose.getOrigin();
+  const auto cx = static_cast<uint16_t>(static_cast<int>(std::floor(p.x() / kGroupCell)));
+  const auto cz = static_cast<uint16_t>(static_cast<int>(std::floor(p.z() / kGroupCell)));
+  const uint64_t key = (static_cast<uint64_t>(cx) << 48) | (static_cast<uint64_t>(cz) << 32) |
+                       (static_cast<uint64_t>(r.layer) << 1) | (r.trigger ? 1u : 0u);
+  auto& slot = groups[key];
+  if (!slot) {
+    slot = std::make_unique<GroupRec>();
+    slot->key = key;
+    slot->info.kind = ProxyKind::Group;
+    slot->info.group = slot.get();
+    slot->info.layerBits = 1u << r.layer;
+    slot->info.collidesWith = collides[r.layer];
+    slot->info.trigger = r.trigger;
+    slot->object.setUserPointer(&slot->info);
+  }
+  GroupRec& g = *slot;
+  r.group = &g;
+  r.childIndex = -1;
+  g.members.push_back(&r);
+  if (!g.dirty) dirtyGroups.push_back(&g);
+  g.dirty = true;
+  structureDirty = true;
+  r.hasLastDetect = false;
+  if (steps > 0) wakeBodiesNear(*r.shape, r.groupPose);
+}
+
+void Impl::removeFromGroup(ColliderRec& r) {
+  GroupRec* g = r.group;
+  if (!g) return;
+  // Out of the world at once: the shape about to go may be one of its children.
+  removeGroupObject(*g);
+  g->members.erase(std::remove(g->members.begin(), g->members.end(), &r), g->members.end());
+  if (!g->dirty) dirtyGroups.push_back(g);
+  g->dirty = true;
+  structureDirty = true;
+  r.group = nullptr;
+  r.childIndex = -1;
+}
+
+void Impl::rebuildGroup(GroupRec& g) {
+  g.dirty = false;
+  removeGroupObject(g);
+  g.compound.reset();
+  if (g.members.empty()) return;
+  std::sort(g.members.begin(), g.members.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+  g.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(g.members.size()));
+  int i = 0;
+  for (ColliderRec* m : g.members) {
+    m->childIndex = i++;
+    g.compound->addChildShape(m->groupPose, m->shape.get());
+  }
+  addGroupObject(g);
+}
+
+void Impl::addGroupObject(GroupRec& g) {
+  if (g.inWorld || !g.compound) return;
+  btCollisionObject& o = g.object;
+  o.setCollisionShape(g.compound.get());
+  o.setWorldTransform(btTransform::getIdentity());
+  o.setInterpolationWorldTransform(o.getWorldTransform());
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (g.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o.setCollisionFlags(flags);
+  g.info.collidesWith = 0;
+  for (int l = 0; l < 32; ++l)
+    if (g.info.layerBits >> l & 1u) g.info.collidesWith |= collides[l];
+  dynamics->addCollisionObject(&o, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  o.forceActivationState(ISLAND_SLEEPING);
+  g.inWorld = true;
+}
+
+void Impl::removeGroupObject(GroupRec& g) {
+  if (!g.inWorld) return;
+  dynamics->removeCollisionObject(&g.object);
+  g.inWorld = false;
+}
+
+const btCollisionObject* Impl::bulletObject(const ColliderRec& r) const {
+  if (r.group) return r.group->inWorld ? &r.group->object : nullptr;
+  if (r.solid) return r.body && r.body->inWorld ? r.body->body.get() : nullptr;
+  return r.inWorld ? r.object.get() : nullptr;
+}
+
 void Impl::addOwnObject(ColliderRec& r) {
   if (!r.object) r.object = std::make_unique<btCollisionObject>();
   btCollisionObject& o = *r.object;
@@ -377,7 +502,7 @@ void Impl::addOwnObject(ColliderRec& r) {
   o.forceActivationState(r.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   r.inWorld = true;
   r.hasLastDetect = false;
-  if (!r.body && steps > 0) wakeBodiesNear(o);
+  if (!r.body && steps > 0) wakeBodiesNear(*o.getCollisionShape(), o.getWorldTransform());
 }
 
 void Impl::removeOwnObject(ColliderRec& r) {
@@ -386,9 +511,9 @@ void Impl::removeOwnObject(ColliderRec& r) {
   r.inWorld = false;
 }
 
-void Impl::wakeBodiesNear(const btCollisionObject& o) {
+void Impl::wakeBodiesNear(const btCollisionShape& shape, const btTransform& pose) {
   btVector3 lo, hi;
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  shape.getAabb(pose, lo, hi);
   WakeCallback cb;
   broadphase->aabbTest(lo, hi, cb);
 }
@@ -407,6 +532,7 @@ void Impl::detach(ColliderRec& r) {
     b.dirty = true;
     structureDirty = true;
   }
+  removeFromGroup(r);
   r.solid = false;
   r.childIndex = -1;
   removeOwnObject(r);
@@ -429,12 +555,15 @@ void Impl::attach(ColliderRec& r) {
   r.center = c.center;
   r.body = nb;
   r.trigger = trig;
+  setEveryStep(r, nb || !c.gameObject().isStatic());
   if (!buildShape(r)) return;
   r.solid = solid;
   if (solid) {
     nb->solids.push_back(&r);
     nb->dirty = true;
     structureDirty = true;
+  } else if (groupable(r)) {
+    addToGroup(r);
   } else {
     addOwnObject(r);
   }
@@ -565,6 +694,7 @@ btTransform Impl::colliderWorld(const Collider& c) const {
 
 btTransform Impl::colliderPose(const ColliderRec& r) const {
   if (r.solid && r.body && r.body->inWorld) return r.body->body->getWorldTransform() * r.inBody;
+  if (r.group) return r.groupPose;
   if (r.object && r.inWorld) return r.object->getWorldTransform();
   return colliderWorld(*r.collider);
 }
@@ -574,9 +704,9 @@ void Impl::syncCollider(ColliderRec& r) {
   ++syncedColliderCount;
   Collider& c = *r.collider;
   const Transform& t = c.transform();
-  if (c.isTrigger != r.trigger || t.parent() != r.parent) {
-    r.needsAttach = true;
-    structureDirty = true;
+  // Made static content after it was attached: it joins a group and leaves the every-step list.
+  if (c.isTrigger != r.trigger || t.parent() != r.parent || (r.everyStep && !r.body && c.gameObject().isStatic())) {
+    requestAttach(r);
     return;
   }
   uint64_t v = t.version();
@@ -584,8 +714,7 @@ void Impl::syncCollider(ColliderRec& r) {
   ShapeKey k = currentKey(r);
   if (moved) k.scale = t.lossyScale();
   if (k != r.key) {
-    r.needsAttach = true;
-    structureDirty = true;
+    requestAttach(r);
     return;
   }
   if (c.center != r.center) {
@@ -602,6 +731,9 @@ void Impl::syncCollider(ColliderRec& r) {
       removeOwnObject(r);
       addOwnObject(r);
       return;
+    } else if (r.group) {
+      requestAttach(r);  // into the group of its new layer
+      return;
     }
   }
   if (!moved) return;
@@ -613,6 +745,16 @@ void Impl::syncCollider(ColliderRec& r) {
       r.body->dirty = true;
       structureDirty = true;
     }
+  } else if (r.group) {
+    btTransform from = r.groupPose;
+    r.groupPose = colliderWorld(c);
+    GroupRec& g = *r.group;
+    if (g.inWorld && r.childIndex >= 0) {
+      g.compound->updateChildTransform(r.childIndex, r.groupPose, true);
+      dynamics->updateSingleAabb(&g.object);
+    }
+    wakeBodiesNear(*r.shape, r.groupPose);
+    moves.push_back({&r, from, r.groupPose});
   } else if (r.inWorld) {
     btCollisionObject& o = *r.object;
     btTransform from = o.getWorldTransform();
@@ -620,7 +762,7 @@ void Impl::syncCollider(ColliderRec& r) {
     o.setWorldTransform(to);
     if (!r.body) {
       dynamics->updateSingleAabb(&o);
-      wakeBodiesNear(o);
+      wakeBodiesNear(*o.getCollisionShape(), o.getWorldTransform());
     }
     moves.push_back({&r, from, to});
   }
@@ -808,6 +950,11 @@ void PhysicsSystem::setLayersCollide(int a, int b, bool collide) {
       im.removeOwnObject(*r);
       im.addOwnObject(*r);
     }
+  for (auto& [key, g] : im.groups)
+    if (g->inWorld && (g->info.layerBits & touched)) {
+      im.removeGroupObject(*g);
+      im.addGroupObject(*g);
+    }
   for (auto& body : im.bodies)
     if (!body->dead && (body->info.layerBits & touched)) {
       body->dirty = true;
@@ -836,6 +983,10 @@ int PhysicsSystem::syncedColliders() const {
 }
 int PhysicsSystem::syncedBodies() const {
   return impl_->syncedBodyCount;
+}
+int PhysicsSystem::bulletObjects() const {
+  impl_->flush();
+  return impl_->dynamics->getNumCollisionObjects();
 }
 
 }  // namespace sky

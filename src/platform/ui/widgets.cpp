@@ -84,9 +84,30 @@ void Image::reflect(Reflector<Image>& r) {
   r.field("tint", &Image::tint);
   r.field("cornerRadius", &Image::cornerRadius);
   r.field("preserveAspect", &Image::preserveAspect);
+  r.field("rotation", &Image::rotation);
   r.bind("setFillAmount", &Image::setFillAmount);
 }
 SKY_REGISTER(Image)
+
+void RawImage::reflect(Reflector<RawImage>& r) {
+  r.field("uvCenter", &RawImage::uvCenter);
+  r.field("uvSize", &RawImage::uvSize);
+  r.field("uvRotation", &RawImage::uvRotation);
+  r.field("cornerRadius", &RawImage::cornerRadius);
+}
+SKY_REGISTER(RawImage)
+
+std::array<Vec2, 4> RawImage::cornerUVs() const {
+  // Screen right and up in picture coordinates (v grows downward), turned by the rotation.
+  const float a = uvRotation * math::kDeg2Rad, c = std::cos(a), s = std::sin(a);
+  const Vec2 right{uvSize.x * c, uvSize.y * s};
+  const Vec2 up{uvSize.x * s, -uvSize.y * c};
+  const float lx[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
+  const float ly[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+  std::array<Vec2, 4> out;
+  for (int i = 0; i < 4; ++i) out[i] = uvCenter + right * lx[i] + up * ly[i];
+  return out;
+}
 
 void Text::reflect(Reflector<Text>& r) {
   r.field("text", &Text::text);

@@ -3,6 +3,7 @@
 
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "world/city/city_minimap.h"
 #include "world/city/city_navigation.h"
 #include "world/city/city_parts.h"
 
@@ -57,6 +58,7 @@ class Builder {
     info->buildings = static_cast<int>(L.buildings.size());
     info->waypoints = static_cast<int>(L.waypoints.size());
     info->places = static_cast<int>(L.places.size());
+    fillMinimapLayout(L, *root_->addComponent<MinimapLayout>());
     parts_.begin(world_, L);
     // Building the objects is the middle of the load (see buildCity).
     auto part = [](float f) { SceneManager::reportLoadProgress(0.1f + 0.4f * f); };

@@ -2,6 +2,7 @@
 
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/kits/helicopter/behaviour_manager.h"
 #include "platform/kits/helicopter/weapons.h"
 #include "platform/physics.h"
 #include "platform/render_components.h"
@@ -22,37 +23,64 @@ float HelicopterFlight::measureGround() const {
   return math::kInfinity;
 }
 
+void HelicopterFlight::land() {
+  landing_ = true;
+  collective = -1;
+}
+
+void HelicopterFlight::turnHeading(float degrees) {
+  heading_ = math::repeat(heading_ + degrees, 360);
+  if (attitude || degrees == 0) return;
+  // The mode that flies the body keeps its own heading: turn that one.
+  Quat turn = math::angleAxis(degrees, math::up());
+  if (auto* m = gameObject().getComponent<BehaviourManager>()) m->lastDirection = turn * m->lastDirection;
+  if (auto* rb = gameObject().getComponent<Rigidbody>()) rb->moveRotation(turn * transform().rotation());
+}
+
 void HelicopterFlight::fixedUpdate() {
   auto* rb = gameObject().getComponent<Rigidbody>();
   if (!rb || rb->isKinematic) return;
   float dt = Time::fixedDeltaTime();
+  if (landing_) collective = -1;
   engine_ = math::moveTowards(engine_, engineOn ? 1.0f : 0.0f, dt / std::max(spoolTime, 1e-3f));
   ground_ = measureGround();
   if (!headingSet_) {
     heading_ = math::eulerAngles(transform().rotation()).y;
     headingSet_ = true;
   }
+  if (landing_ && grounded() && std::fabs(rb->velocity().y) < 0.5f) {
+    landing_ = false;
+    collective = 0;
+    engineOn = false;
+  }
   if (engine_ <= 0) return;
 
   // Thrust for the wanted climb rate; the flare slows the descent near the ground.
-  float g = -Physics::gravity().y;
+  float g = rb->useGravity ? -Physics::gravity().y : 0.0f;
   float climb = math::clamp(collective, -1.0f, 1.0f) * maxClimbSpeed;
   if (climb < 0 && ground_ < rotorDiameter) {
     float near = touchDownSpeed + (maxClimbSpeed - touchDownSpeed) * ground_ / rotorDiameter;
     climb = std::max(climb, -near);
   }
   float ay = (climb - rb->velocity().y) * verticalResponse + g;
-  Vec3 up = transform().up();
-  float thrust = rb->mass * std::max(ay, 0.0f) / std::max(up.y, 0.5f);
-  float available = rb->mass * g * maxThrust * engine_ * engine_;
-  if (ground_ < rotorDiameter) available *= 1 + groundEffect * (1 - ground_ / rotorDiameter);
-  thrust = std::min(thrust, available);
-  rb->addForce(up * thrust, ForceMode::Force);
+  float authority = -Physics::gravity().y * maxThrust * engine_ * engine_;
+  if (g == 0) {
+    // Weightless in another mode's care: the rotor pushes up or down towards the climb rate.
+    rb->addForce(Vec3(0, math::clamp(ay, -authority, authority), 0), ForceMode::Acceleration);
+  } else {
+    Vec3 up = transform().up();
+    float thrust = rb->mass * std::max(ay, 0.0f) / std::max(up.y, 0.5f);
+    float available = rb->mass * authority;
+    if (ground_ < rotorDiameter) available *= 1 + groundEffect * (1 - ground_ / rotorDiameter);
+    thrust = std::min(thrust, available);
+    rb->addForce(up * thrust, ForceMode::Force);
+  }
 
   // Attitude: the pedals turn the heading, the cyclic tilts about it. On the ground the body only
   // levels, so that it stands on its skids.
   bool onGround = grounded() && climb <= 0;
-  if (!onGround) heading_ = math::repeat(heading_ + math::clamp(yaw, -1.0f, 1.0f) * yawRate * dt, 360);
+  if (!onGround) turnHeading(math::clamp(yaw, -1.0f, 1.0f) * yawRate * dt);
+  if (!attitude) return;
   float p = onGround ? 0 : math::clamp(pitch, -1.0f, 1.0f) * maxTilt;
   float r = onGround ? 0 : math::clamp(roll, -1.0f, 1.0f) * maxTilt;
   Quat want = math::euler(p, heading_, -r);
@@ -77,11 +105,13 @@ void HelicopterInput::fixedUpdate() {
     p = key("Up") - key("Down");
     r = key("Right") - key("Left");
   } else {
-    c = Input::getAxis(collectiveAxis);
-    p = Input::getAxis(pitchAxis);
-    r = Input::getAxis(rollAxis);
-    y = Input::getAxis(yawAxis);
+    auto axis = [](const std::string& name) { return name.empty() ? 0.0f : Input::getAxis(name); };
+    c = axis(collectiveAxis);
+    p = axis(pitchAxis);
+    r = axis(rollAxis);
+    y = axis(yawAxis);
   }
+  c = math::clamp(c + Input::rawAxis("Pad righttrigger") - Input::rawAxis("Pad lefttrigger"), -1.0f, 1.0f);
   actions_.push_back({A::kCollective, c});
   actions_.push_back({A::kPitch, p});
   actions_.push_back({A::kRoll, r});
@@ -134,6 +164,15 @@ void HelicopterPlayerController::handleActions(const std::vector<HelicopterActio
   }
 }
 
+void HelicopterPlayerController::setEngine(bool on) {
+  engineOn = on;
+  controllable = on;
+  if (HelicopterFlight* f = flight()) {
+    if (on) f->startEngine();
+    else f->land();
+  }
+}
+
 float HelicopterPlayerController::engineValue() const {
   HelicopterFlight* f = flight();
   return f ? f->engineValue() : engine_;
@@ -182,8 +221,10 @@ void HelicopterFlight::reflect(Reflector<HelicopterFlight>& r) {
   r.field("groundEffect", &HelicopterFlight::groundEffect);
   r.field("touchDownSpeed", &HelicopterFlight::touchDownSpeed);
   r.field("skidHeight", &HelicopterFlight::skidHeight);
+  r.field("attitude", &HelicopterFlight::attitude);
   r.bind("startEngine", &HelicopterFlight::startEngine);
   r.bind("stopEngine", &HelicopterFlight::stopEngine);
+  r.bind("land", &HelicopterFlight::land);
 }
 SKY_REGISTER(HelicopterFlight)
 

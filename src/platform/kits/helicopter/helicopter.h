@@ -7,6 +7,11 @@
 // the height), the cyclic tilts the body (pitch forward to fly forward, roll to slide sideways), the
 // pedals turn it about the vertical. Near the ground the rotor gets more lift (ground effect) and the
 // descent is slowed to a gentle touch-down, so it settles on its skids.
+//
+// With `attitude` off another movement mode (a fly mode under the behaviour manager) turns and tilts the
+// body and the flight only lifts: collective, hover, ground effect, touch-down, and the pedals turn the
+// heading that mode keeps. While the body's gravity is off (that mode carries the weight) the rotor steers
+// the climb rate both ways.
 #pragma once
 
 #include "platform/math.h"
@@ -45,23 +50,32 @@ class HelicopterFlight : public Behaviour {
   float groundEffect = 0.15f;   // extra lift right at the ground, fraction of the thrust
   float touchDownSpeed = 1;     // metres per second of descent at the ground
   float skidHeight = 0;         // height of the object's origin above the skids' soles
+  bool attitude = true;         // the flight turns and tilts the body (off: another mode does)
 
   // Rotor speed, 0 to 1.
   float engineValue() const { return engine_; }
   // Metres from the skids down to whatever is below (infinity over nothing).
   float groundDistance() const { return ground_; }
   bool grounded() const { return ground_ < 0.15f; }
-  void startEngine() { engineOn = true; }
+  void startEngine() {
+    engineOn = true;
+    landing_ = false;
+  }
   void stopEngine() { engineOn = false; }
+  // Goes down at full collective, touches down on the skids and then stops the engine.
+  void land();
+  bool landing() const { return landing_; }
 
   void fixedUpdate() override;
 
  private:
   float measureGround() const;
+  void turnHeading(float degrees);
   float engine_ = 0;
   float ground_ = 0;
   float heading_ = 0;
   bool headingSet_ = false;
+  bool landing_ = false;
 };
 
 // Action codes the input controller hands on (12 to 14 reach the weapon controller).
@@ -86,7 +100,8 @@ enum class HelicopterInputModel { Mobile, Keyboard };
 // Collects the current actions every physics step from its input model and hands the list to its
 // subscriber. Mobile reads the on-screen sticks and buttons by their axis and button names; Keyboard
 // reads W/S (collective), A/D (pedals), the arrow keys (cyclic), the fire button and Tab / Q for the
-// weapons; a controller's sticks and triggers arrive through the same axis names.
+// weapons. A controller's sticks arrive through the axis names (the on-screen sticks take them); its
+// right trigger adds climb and its left trigger descent to the collective.
 class HelicopterInput : public Behaviour {
   SKY_TYPE(HelicopterInput, Behaviour)
 
@@ -124,6 +139,10 @@ class HelicopterPlayerController : public Behaviour {
   // Without flight physics on the body (another mode flies it), the controller spools its own engine.
   bool engineOn = false;
   float spoolTime = 2;
+
+  // Starts the rotor and takes the controls, or lets go of them and lands (with flight physics) or
+  // spools the rotor down.
+  void setEngine(bool on);
 
   // The engine value (rotor speed 0 to 1): the flight physics' when there is one, else its own.
   float engineValue() const;

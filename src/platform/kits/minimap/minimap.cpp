@@ -1,0 +1,381 @@
+#include "platform/kits/minimap/minimap.h"
+
+#include "platform/input.h"
+#include "platform/render_components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace sky {
+
+void MinimapMarker::reflect(Reflector<MinimapMarker>& r) {
+  r.field("icon", &MinimapMarker::icon);
+  r.field("color", &MinimapMarker::color);
+  r.field("visible", &MinimapMarker::visible);
+  r.field("showAtEdge", &MinimapMarker::showAtEdge);
+}
+SKY_REGISTER(MinimapMarker)
+
+namespace {
+
+struct IconStyle {
+  const char* name;
+  const char* shape;
+  Color color;
+};
+
+// The icons' looks: bright colours that stand apart from each other and from the map's ground colours.
+const IconStyle kIcons[] = {
+    {"hero", "arrow", {1.0f, 1.0f, 1.0f, 1}},
+    {"objective", "star", {1.0f, 0.82f, 0.1f, 1}},
+    {"missionGiver", "fist", {1.0f, 0.5f, 0.12f, 1}},
+    {"jobPickup", "circle", {0.3f, 0.95f, 0.35f, 1}},
+    {"dropOff", "check", {0.3f, 0.95f, 0.35f, 1}},
+    {"police", "disc", {0.3f, 0.55f, 1.0f, 1}},
+    {"garage", "home", {0.85f, 0.85f, 0.9f, 1}},
+    {"vehicle", "car", {0.95f, 0.95f, 0.95f, 1}},
+};
+
+const IconStyle* styleOf(const std::string& icon) {
+  for (const IconStyle& s : kIcons)
+    if (icon == s.name) return &s;
+  return nullptr;
+}
+
+// Drawing order: the hero on top, then the objective, then the rest.
+int layerOf(const std::string& icon) { return icon == "hero" ? 2 : icon == "objective" ? 1 : 0; }
+
+// Yaw in degrees of a direction's horizontal part (0 along +z, 90 along +x).
+float yawOf(const Vec3& dir) { return std::atan2(dir.x, dir.z) * math::kRad2Deg; }
+
+float headingOf(const Transform& t) {
+  Vec3 f = t.forward();
+  if (f.x * f.x + f.z * f.z < 1e-6f) f = t.up();  // looking straight down: its top is ahead
+  return yawOf(f);
+}
+
+}  // namespace
+
+Color MinimapMarker::iconColor(const std::string& icon) {
+  const IconStyle* s = styleOf(icon);
+  return s ? s->color : Color(0.9f, 0.9f, 0.9f, 1);
+}
+
+const char* MinimapMarker::iconShape(const std::string& icon) {
+  const IconStyle* s = styleOf(icon);
+  return s ? s->shape : "disc";
+}
+
+Color MinimapMarker::drawColor() const { return color.a > 0 ? color : iconColor(icon); }
+
+// ---- The ground plan and its picture ----
+
+void MinimapLayout::reflect(Reflector<MinimapLayout>& r) {
+  r.field("boundsMin", &MinimapLayout::boundsMin);
+  r.field("boundsMax", &MinimapLayout::boundsMax);
+}
+SKY_REGISTER(MinimapLayout)
+
+Color MinimapLayout::groundColor(MapGround g) {
+  switch (g) {
+    case MapGround::Land: return {0.42f, 0.47f, 0.36f, 1};
+    case MapGround::Road: return {0.2f, 0.21f, 0.24f, 1};
+    case MapGround::Sidewalk: return {0.55f, 0.55f, 0.53f, 1};
+    case MapGround::Plaza: return {0.66f, 0.63f, 0.56f, 1};
+    case MapGround::Building: return {0.78f, 0.74f, 0.66f, 1};
+    case MapGround::Park: return {0.33f, 0.6f, 0.3f, 1};
+    case MapGround::Water: return {0.22f, 0.45f, 0.75f, 1};
+    case MapGround::Field: return {0.55f, 0.6f, 0.32f, 1};
+    case MapGround::Landmark: return {0.9f, 0.62f, 0.45f, 1};
+  }
+  return {0, 0, 0, 1};
+}
+
+namespace {
+
+// The square the picture covers: the bounds' centre and their larger side.
+void pictureSquare(const MinimapLayout& l, Vec2& centre, float& side) {
+  centre = (l.boundsMin + l.boundsMax) * 0.5f;
+  side = std::max({l.boundsMax.x - l.boundsMin.x, l.boundsMax.y - l.boundsMin.y, 1.0f});
+}
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+uint64_t bitsOf(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+std::shared_ptr<PixelImage> paint(const MinimapLayout& l, int n) {
+  auto img = std::make_shared<PixelImage>();
+  img->width = img->height = n;
+  img->rgba.assign(static_cast<size_t>(n) * n * 4, 255);
+  Vec2 c;
+  float side;
+  pictureSquare(l, c, side);
+  const float perMetre = static_cast<float>(n) / side;
+  auto put = [&](int x0, int y0, int x1, int y1, const Color& col) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, n), y1 = std::min(y1, n);
+    const uint8_t px[4] = {static_cast<uint8_t>(math::clamp01(col.r) * 255 + 0.5f),
+                           static_cast<uint8_t>(math::clamp01(col.g) * 255 + 0.5f),
+                           static_cast<uint8_t>(math::clamp01(col.b) * 255 + 0.5f), 255};
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = &img->rgba[(static_cast<size_t>(y) * n) * 4];
+      for (int x = x0; x < x1; ++x) std::memcpy(row + x * 4, px, 4);
+    }
+  };
+  put(0, 0, n, n, MinimapLayout::groundColor(MapGround::Land));
+  for (const MapRect& r : l.rects) {
+    // Picture rows run from the north (largest z) down.
+    const int x0 = static_cast<int>(std::lround((r.min.x - c.x) * perMetre + n * 0.5f));
+    const int x1 = static_cast<int>(std::lround((r.max.x - c.x) * perMetre + n * 0.5f));
+    const int y0 = static_cast<int>(std::lround(n * 0.5f - (r.max.y - c.y) * perMetre));
+    const int y1 = static_cast<int>(std::lround(n * 0.5f - (r.min.y - c.y) * perMetre));
+    if (x1 <= x0 || y1 <= y0) continue;
+    const Color col = MinimapLayout::groundColor(r.ground);
+    if ((r.ground == MapGround::Building || r.ground == MapGround::Landmark) && x1 - x0 > 3 && y1 - y0 > 3) {
+      // A darker rim keeps neighbouring buildings apart.
+      put(x0, y0, x1, y1, Color(col.r * 0.62f, col.g * 0.62f, col.b * 0.62f, 1));
+      put(x0 + 1, y0 + 1, x1 - 1, y1 - 1, col);
+    } else {
+      put(x0, y0, x1, y1, col);
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+uint64_t MinimapLayout::contentHash() const {
+  uint64_t h = mix(bitsOf(boundsMin.x), bitsOf(boundsMin.y));
+  h = mix(mix(h, bitsOf(boundsMax.x)), bitsOf(boundsMax.y));
+  for (const MapRect& r : rects) {
+    h = mix(mix(h, bitsOf(r.min.x)), bitsOf(r.min.y));
+    h = mix(mix(h, bitsOf(r.max.x)), bitsOf(r.max.y));
+    h = mix(h, static_cast<uint64_t>(r.ground));
+  }
+  return mix(h, rects.size());
+}
+
+std::shared_ptr<const PixelImage> MinimapLayout::picture(int pixels) const {
+  pixels = std::clamp(pixels, 16, 4096);
+  // The newest picture is kept even while no plan holds it, so that reloading the same level (retry, next
+  // level) paints nothing; older ones live as long as someone draws them.
+  static std::map<uint64_t, std::weak_ptr<const PixelImage>> cache;
+  static std::shared_ptr<const PixelImage> newest;
+  const uint64_t key = mix(contentHash(), static_cast<uint64_t>(pixels));
+  for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
+  if (auto it = cache.find(key); it != cache.end())
+    if (auto p = it->second.lock()) return newest = p;
+  std::shared_ptr<const PixelImage> p = paint(*this, pixels);
+  cache[key] = p;
+  return newest = p;
+}
+
+Vec2 MinimapLayout::toUV(Vec2 w) const {
+  Vec2 c;
+  float side;
+  pictureSquare(*this, c, side);
+  return {0.5f + (w.x - c.x) / side, 0.5f - (w.y - c.y) / side};
+}
+
+// ---- The round map and the full map ----
+
+void Minimap::reflect(Reflector<Minimap>& r) {
+  r.field("target", &Minimap::target);
+  r.field("viewCamera", &Minimap::viewCamera);
+  r.field("range", &Minimap::range);
+  r.field("turnWithCamera", &Minimap::turnWithCamera);
+  r.field("mapImage", &Minimap::mapImage);
+  r.field("markerLayer", &Minimap::markerLayer);
+  r.field("markerSize", &Minimap::markerSize);
+  r.field("northMark", &Minimap::northMark);
+  r.field("fullMap", &Minimap::fullMap);
+  r.field("fullMapImage", &Minimap::fullMapImage);
+  r.field("fullMarkerLayer", &Minimap::fullMarkerLayer);
+  r.field("fullMarkerSize", &Minimap::fullMarkerSize);
+  r.field("openKey", &Minimap::openKey);
+  r.field("onOpen", &Minimap::onOpen);
+  r.field("onClose", &Minimap::onClose);
+  r.bind("openMap", &Minimap::openMap);
+  r.bind("closeMap", &Minimap::closeMap);
+  r.bind("toggleMap", &Minimap::toggleMap);
+}
+SKY_REGISTER(Minimap)
+
+Vec2 Minimap::mapOffset(Vec3 centre, float yawDeg, float rangeM, float radiusPx, Vec3 point, bool* inside) {
+  const float a = yawDeg * math::kDeg2Rad;
+  const Vec2 d{point.x - centre.x, point.z - centre.z};
+  // The view's right (cos, -sin) and forward (sin, cos) in x/z: forward is up on the map.
+  const Vec2 m{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
+  const Vec2 px = m * (radiusPx / std::max(rangeM, 0.01f));
+  if (inside) *inside = glm::length(px) <= radiusPx;
+  return px;
+}
+
+void Minimap::start() {
+  if (fullMap && !open_) fullMap->setActive(false);
+}
+
+bool Minimap::findLayout() {
+  if (layout_) return true;
+  layout_ = gameObject().world().findObjectOfType<MinimapLayout>(true);
+  if (!layout_) return false;
+  picture_ = layout_->picture();
+  if (RawImage* m = mapImage.get()) m->picture = picture_;
+  if (RawImage* f = fullMapImage.get()) {
+    f->picture = picture_;
+    f->uvCenter = {0.5f, 0.5f};
+    f->uvSize = {1, 1};
+    f->uvRotation = 0;
+  }
+  return true;
+}
+
+Vec3 Minimap::centre() const {
+  if (GameObject* t = target.get()) return t->transform().position();
+  if (GameObject* p = gameObject().world().findWithTag("Player")) return p->transform().position();
+  return Vec3(0);
+}
+
+float Minimap::viewYaw() const {
+  if (!turnWithCamera) return 0;
+  if (GameObject* c = viewCamera.get()) return headingOf(c->transform());
+  if (Camera* c = Camera::main(gameObject().world())) return headingOf(c->transform());
+  return 0;
+}
+
+GameObject* Minimap::fullLayer() const {
+  if (fullMarkerLayer) return fullMarkerLayer.get();
+  return fullMapImage ? &fullMapImage->gameObject() : nullptr;
+}
+
+void Minimap::openMap() {
+  if (open_ || !fullMap) return;
+  open_ = true;
+  fullMap->setActive(true);
+  for (const UIAction& a : onOpen) a.run();
+  if (GameObject* layer = fullLayer()) placeMarkers(*layer, fullPool_, fullMarkerSize, true);
+}
+
+void Minimap::closeMap() {
+  if (!open_) return;
+  open_ = false;
+  if (fullMap) fullMap->setActive(false);
+  for (const UIAction& a : onClose) a.run();
+}
+
+void Minimap::toggleMap() { open_ ? closeMap() : openMap(); }
+
+void Minimap::onDisable() { closeMap(); }
+
+void Minimap::update() {
+  findLayout();
+  if (!openKey.empty() && Input::getKeyDown(openKey)) toggleMap();
+  const Vec3 c = centre();
+  const float yaw = viewYaw();
+  if (RawImage* m = mapImage.get(); m && layout_) {
+    Vec2 uvMin = layout_->toUV({c.x - range, c.z + range}), uvMax = layout_->toUV({c.x + range, c.z - range});
+    m->uvCenter = layout_->toUV({c.x, c.z});
+    m->uvSize = uvMax - uvMin;
+    m->uvRotation = yaw;
+  }
+  GameObject& layer = markerLayer ? *markerLayer : gameObject();
+  placeMarkers(layer, pool_, markerSize, false);
+  if (GameObject* n = northMark.get()) {
+    if (auto* r = n->getComponent<UIRect>()) {
+      // North is straight up turned by the view's heading: counter-clockwise as the view turns right.
+      const float scale = std::max(UI::scaleOf(layer), 1e-6f);
+      const Vec2 size = UI::rectOf(layer).size() / scale;
+      const float rim = std::min(size.x, size.y) * 0.5f - std::max(r->size.x, r->size.y) * 0.5f;
+      r->position = mapOffset(Vec3(0), yaw, 1, rim, Vec3(0, 0, 1), nullptr);
+    }
+  }
+  if (open_)
+    if (GameObject* full = fullLayer()) placeMarkers(*full, fullPool_, fullMarkerSize, true);
+}
+
+Minimap::Slot& Minimap::slot(GameObject& layer, std::vector<Slot>& pool, size_t i, float size) {
+  if (i < pool.size() && pool[i].root) return pool[i];
+  if (i >= pool.size()) pool.resize(i + 1);
+  World& w = gameObject().world();
+  GameObject* root = w.createObject("Marker " + std::to_string(i), &layer.transform());
+  root->setLayer(layer.layer());
+  root->addComponent<UIRect>()->anchorAt({0.5f, 0.5f}, {0, 0}, {size, size});
+  Image* back = root->addComponent<Image>();
+  back->icon = "disc";
+  back->color = Color(0.05f, 0.06f, 0.08f, 0.8f);
+  back->raycastTarget = false;
+  GameObject* fg = w.createObject("Icon", &root->transform());
+  fg->setLayer(layer.layer());
+  fg->addComponent<UIRect>()->stretch(size * 0.14f, size * 0.14f, size * 0.14f, size * 0.14f);
+  Image* icon = fg->addComponent<Image>();
+  icon->raycastTarget = false;
+  pool[i] = {root, back, icon};
+  return pool[i];
+}
+
+void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float size, bool full) {
+  World& w = gameObject().world();
+  const Vec3 c = centre();
+  const float yaw = full ? 0 : viewYaw();
+  // The layer's size in reference pixels.
+  const float scale = std::max(UI::scaleOf(layer), 1e-6f);
+  const Vec2 layerSize = UI::rectOf(layer).size() / scale;
+  const float radius = std::min(layerSize.x, layerSize.y) * 0.5f;
+
+  struct Shown {
+    MinimapMarker* m;
+    Vec2 at;
+    int order;
+  };
+  std::vector<Shown> shown;
+  for (Component* comp : w.candidates(MinimapMarker::staticType())) {
+    auto* m = static_cast<MinimapMarker*>(comp);
+    // The map's own centre keeps its marker while it is hidden inside a vehicle.
+    const bool centreMark = target && &m->gameObject() == target.get() && m->visible && m->enabled();
+    if (!m->shown() && !centreMark) continue;
+    const Vec3 p = m->transform().position();
+    Vec2 at;
+    if (full) {
+      if (!layout_) continue;
+      const Vec2 uv = layout_->toUV({p.x, p.z});
+      at = {(uv.x - 0.5f) * layerSize.x, (0.5f - uv.y) * layerSize.y};
+      if (std::fabs(at.x) > layerSize.x * 0.5f || std::fabs(at.y) > layerSize.y * 0.5f) continue;
+    } else {
+      at = mapOffset(c, yaw, range, radius, p, nullptr);
+      // Icons stay wholly inside the disc: those beyond its inner rim vanish, or sit on it.
+      const float rim = std::max(0.0f, radius - size * 0.5f);
+      const float len = glm::length(at);
+      if (len > rim) {
+        if (!m->showAtEdge) continue;
+        at *= rim / len;
+      }
+    }
+    shown.push_back({m, at, layerOf(m->icon)});
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.order < b.order; });
+
+  for (size_t i = 0; i < shown.size(); ++i) {
+    Slot& s = slot(layer, pool, i, size);
+    GameObject& root = *s.root;
+    // Drawn in sibling order, so the pool's order is the drawing order.
+    if (!root.activeSelf()) root.setActive(true);
+    if (auto* r = root.getComponent<UIRect>()) r->position = shown[i].at;
+    Image* icon = s.icon.get();
+    if (!icon) continue;
+    const MinimapMarker& m = *shown[i].m;
+    icon->icon = MinimapMarker::iconShape(m.icon);
+    icon->color = m.drawColor();
+    icon->rotation = m.icon == "hero" ? yaw - headingOf(m.transform()) : 0;
+  }
+  for (size_t i = shown.size(); i < pool.size(); ++i)
+    if (pool[i].root && pool[i].root->activeSelf()) pool[i].root->setActive(false);
+}
+
+}  // namespace sky
