@@ -1,6 +1,7 @@
 // skylash: the game with a window, the headless runner (--headless) and the data checker (--check-data).
 #include "app/check_data.h"
 #include "app/options.h"
+#include "app/play_tools.h"
 #include "app/runner.h"
 #include "app/window.h"
 #include "platform/scene.h"
@@ -94,6 +95,10 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
       ->type_name("YYYY-MM-DDTHH:MM");
   cli.add_flag("--dev", o.dev, "Window: the developer keys (N completes the level, J fails it, ...)");
   cli.add_flag("--verbose", o.verbose, "Show every log line on the console, not only warnings and errors");
+  cli.add_flag("--autoplay", o.autoplay, "The player bot plays the story level (default: GamePlay, story mode)");
+  cli.add_option("--record", o.record, "Record the play's input and fingerprints to FILE (a replay)");
+  cli.add_option("--replay", o.replay, "Play a recorded FILE back headless and report where the play parts from it")
+      ->check(CLI::ExistingFile);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -109,6 +114,10 @@ int parseCommandLine(int argc, char** argv, AppOptions& o) {
   }
   o.seedGiven = seed->count() > 0;
   o.secondsGiven = seconds->count() > 0;
+  if (const char* why = sky::app::playToolClash(o, cli)) {
+    std::fprintf(stderr, "skylash: %s (see --help)\n", why);
+    return sky::app::kExitBadInput;
+  }
   // Options that the chosen way of running would drop are refused rather than ignored.
   const char* dropped = nullptr;
   if (o.checkData) {

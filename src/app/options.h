@@ -28,6 +28,9 @@ struct AppOptions {
   std::string now;                      // --now YYYY-MM-DDTHH:MM: the device clock starts there and runs on
   bool dev = false;                     // --dev: the window's developer keys
   bool verbose = false;                 // --verbose: every log line on the console
+  bool autoplay = false;                // --autoplay: the player bot plays
+  std::string record;                   // --record FILE: the play's input and fingerprints
+  std::string replay;                   // --replay FILE: plays a recording back headless
 };
 
 // Exit codes.

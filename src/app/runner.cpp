@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/dump.h"
+#include "app/play_tools.h"
 #include "app/startup.h"
 #include "platform/input.h"
 #include "platform/scene/data/field_json.h"
@@ -301,25 +302,31 @@ bool checkInputNames(const Script& script, const std::string& file, std::string&
 
 }  // namespace
 
-int runHeadless(const app::AppOptions& o) {
+int runHeadless(const app::AppOptions& options) {
+  app::AppOptions o = options;
+  app::PlayTools tools;  // --autoplay, --record, --replay
+  if (std::string why; !tools.prepare(o, why)) return fail(why);
   Script script;
   if (!o.script.empty()) {
     std::vector<scenedata::DataError> errors;
     if (!loadScript(o.script, script, errors)) return fail(scenedata::joinErrors(errors));
     std::string why;
     if (!checkInputNames(script, o.script, why)) return fail(why);
+    if (!o.record.empty() && !app::scriptIsInputOnly(script, o.script, why)) return fail(why);
   }
 
   World world;
   Application::clearQuit();
   Random::seed(o.seed);
   std::string why;
+  tools.beforeChoices();
   if (!app::applyChoices(o, why) || !app::loadFirstScene(world, o.scene, why)) return fail(why);
+  tools.start(o);
 
   ScriptPlayer player(world, o.script);
   const auto events = timeline(script);
   const double dt = 1.0 / o.fps;
-  const long long frames = std::llround(o.seconds * o.fps);
+  const long long frames = tools.replaying() ? tools.replayFrames() : std::llround(o.seconds * o.fps);
   size_t next = 0;
   auto runDue = [&](double now) -> bool {
     while (next < events.size() && events[next].at <= now + 1e-9) {
@@ -339,7 +346,11 @@ int runHeadless(const app::AppOptions& o) {
   };
   for (long long i = 0; i < frames && !Application::quitRequested(); ++i) {
     if (!runDue(static_cast<double>(i) / o.fps)) return app::kExitBadInput;
-    world.runFrame(static_cast<float>(dt));
+    const float frameDt = tools.replaying() ? tools.replayDt(i + 1) : static_cast<float>(dt);
+    tools.beforeFrame(world, i + 1, frameDt);
+    world.runFrame(frameDt);
+    tools.afterFrame(world, i + 1);
+    if (tools.playEnded()) break;
   }
   // Steps due exactly at the end (a last dump, say) still run.
   if (!Application::quitRequested() && !runDue(static_cast<double>(frames) / o.fps)) return app::kExitBadInput;
@@ -354,8 +365,9 @@ int runHeadless(const app::AppOptions& o) {
     std::string error;
     if (!render::saveScreenshot(world, o.screenshot, &error)) return fail(fmt::format("--screenshot: {}", error));
   }
+  const int code = tools.finish(world);
   world.applicationQuit();
-  return app::kExitOk;
+  return code;
 }
 
 }  // namespace sky::runner

@@ -9,6 +9,7 @@
 // "Back"), and the on-screen controls of platform/ui.h, which take their keys and sticks while shown.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,26 @@ class Input {
   static void beginFrame();
   static void endFixedStep();
   static void reset();  // forget every source and state (scene tests); bindings stay
+
+  // Recording and replaying a play. Everything reported to the input module and to the UI's pointer
+  // handling from outside a frame (devices, scripts, the player bot) reaches the observer in the order it
+  // came; what a frame derives itself (bindings, on-screen controls, game code) does not. Replaying the
+  // same events before the same frames repeats the input exactly.
+  struct Event {
+    enum class Kind { Button, Press, Axis, ReleaseSource, Key, RawAxis, ReleaseKeys, PointerDown, PointerMove,
+                      PointerUp, CancelPointers, ScreenSize };
+    Kind kind = Kind::Button;
+    Source source = Source::Script;  // Button, Press, Axis, ReleaseSource
+    std::string name;                // button, axis or key
+    float x = 0, y = 0;              // held (1/0), axis value, pointer position (window pixels), screen size
+    int id = 0;                      // pointer id
+  };
+  using Observer = std::function<void(const Event&)>;
+  static void setObserver(Observer observer);  // an empty one stops observing
+  static void report(const Event& e);          // from the UI's pointer entry points
+  static void replay(const Event& e);          // carries out a recorded event through the same entry points
+  // The engine's input system marks the frame (events reported inside it are the frame's own).
+  static void setInFrame(bool inFrame);
 
   // Every name the game's controls use, for the help panel and the dump.
   static std::vector<std::string> knownButtons();

@@ -103,7 +103,8 @@ enum class FillMethod { None, Horizontal, Vertical, Radial };
 // A picture: colour or built-in icon, filled to an amount (bars, radial cool-down rings), tinted.
 // Built-in icons: "circle", "ring", "disc", "star", "heart", "coin", "arrow", "crosshair", "pause",
 // "play", "rope", "jump", "fist", "fire", "bolt", "wind", "car", "heli", "tank", "exit", "lock", "gear",
-// "check", "cross", "home", "restart", "skip", "gun", "missile".
+// "check", "cross", "home", "restart", "skip", "gun", "missile", and for map markers "person", "alert", "flag",
+// "shield".
 class Image : public Graphic {
   SKY_TYPE(Image, Graphic)
   std::string icon;  // empty: a plain rectangle

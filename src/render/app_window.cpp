@@ -221,7 +221,9 @@ int runWindowed(World& world, const WindowOptions& options) {
     float dt = static_cast<float>(t - last);
     last = t;
     s.shown.frameMs = s.shown.frameMs * 0.9f + dt * 1000.0f * 0.1f;
+    if (options.beforeFrame) options.beforeFrame(dt);
     world.runFrame(dt);
+    if (options.afterFrame) options.afterFrame();
 
     renderer.draw(world, s.drawW, s.drawH, 0);
     if (s.helpHintUntil > 0 && t - start > s.helpHintUntil) s.helpHintUntil = 0;

@@ -1,6 +1,7 @@
 // The windowed game: an SDL2 window with an OpenGL ES 3.0 context around the world's frame loop.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sky {
@@ -19,6 +20,10 @@ struct WindowOptions {
   double quitAfterSeconds = 0;
   // When set, a picture (PNG) of the last frame, UI included, is saved there as the loop ends.
   std::string screenshot;
+  // Run just before and just after every frame of the world, with the frame's time (the player bot and
+  // the recorder of --autoplay and --record).
+  std::function<void(float dt)> beforeFrame;
+  std::function<void()> afterFrame;
 };
 
 // Opens the window and runs frames of `world` (its first scene already loaded) until the window is

@@ -180,6 +180,23 @@ std::vector<std::pair<std::string, Shape>> shapes() {
     d = unite(d, polygon(q, {{-0.2f, -0.4f}, {-0.48f, -0.8f}, {-0.2f, -0.7f}}));
     return unite(d, polygon(q, {{0.2f, -0.4f}, {0.2f, -0.7f}, {0.48f, -0.8f}}));
   });
+  // Map markers.
+  add("person", [](P p) {
+    float d = circle(p, {0, 0.55f}, 0.3f);
+    return unite(d, cut(box(p, {0, -0.45f}, {0.58f, 0.5f}, 0.3f), box(p, {0, -1.0f}, {1, 0.05f})));
+  });
+  add("alert", [](P p) {
+    float d = polygon(p, {{-0.22f, 0.92f}, {0.22f, 0.92f}, {0.1f, -0.3f}, {-0.1f, -0.3f}});
+    return unite(d, circle(p, {0, -0.72f}, 0.2f));
+  });
+  add("flag", [](P p) {
+    float d = box(p, {-0.55f, 0}, {0.09f, 0.92f});
+    return unite(d, polygon(p, {{-0.5f, 0.9f}, {0.85f, 0.55f}, {-0.5f, 0.15f}}));
+  });
+  add("shield", [](P p) {
+    float d = unite(box(p, {0, 0.35f}, {0.72f, 0.55f}, 0.1f), polygon(p, {{-0.72f, 0.0f}, {0.72f, 0.0f}, {0, -0.95f}}));
+    return cut(d, polygon(p, star(5, 0.42f, 0.18f, 90)));
+  });
   return s;
 }
 

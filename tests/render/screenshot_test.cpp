@@ -364,5 +364,67 @@ TEST(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
   }
 }
 
+// A made picture drawn through a disc, turned, and an icon turned: what the minimap is drawn with.
+TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
+  Log::setEcho(false);
+  World w;
+  w.createObject("Camera")->addComponent<Camera>();
+  GameObject* canvas = w.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  // Two by two pixels: red and green on top, blue and white below.
+  auto pic = std::make_shared<PixelImage>();
+  pic->width = pic->height = 2;
+  pic->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  auto picture = [&](const char* name, Vec2 at, float turn) {
+    GameObject* o = w.createObject(name, &canvas->transform());
+    o->addComponent<UIRect>()->anchorAt({0, 0}, at, {200, 200});
+    auto* im = o->addComponent<RawImage>();
+    im->picture = pic;
+    im->uvRotation = turn;
+    im->cornerRadius = 100;
+  };
+  picture("Still", {200, 360}, 0);
+  picture("Turned", {500, 360}, 90);  // a quarter turn counter-clockwise
+  auto arrow = [&](const char* name, Vec2 at, float turn) {
+    GameObject* o = w.createObject(name, &canvas->transform());
+    o->addComponent<UIRect>()->anchorAt({0, 0}, at, {100, 100});
+    auto* im = o->addComponent<Image>();
+    im->icon = "arrow";
+    im->color = Color(1, 0, 0, 1);
+    im->rotation = turn;
+  };
+  arrow("Up", {800, 360}, 0);
+  arrow("Right", {1000, 360}, -90);  // a quarter turn clockwise: it points right
+  w.step();
+  std::string path = outPath("made_pictures.png");
+  shoot(w, path);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  auto is = [](Vec3 c, Vec3 want) { return glm::length(c - want) < 0.15f; };
+  const Vec3 red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1), white(1, 1, 1);
+  // Window rows run from the top: layout y 360 is row 360 of 720.
+  EXPECT_TRUE(is(p.at(150, 310), red));  // the still picture as it is: red top-left
+  EXPECT_TRUE(is(p.at(250, 310), green));
+  EXPECT_TRUE(is(p.at(150, 410), blue));
+  EXPECT_TRUE(is(p.at(250, 410), white));
+  EXPECT_TRUE(is(p.at(450, 310), green));  // turned left: green comes to the top-left
+  EXPECT_TRUE(is(p.at(450, 410), red));
+  EXPECT_TRUE(is(p.at(550, 410), blue));
+  EXPECT_TRUE(is(p.at(550, 310), white));
+  // The disc: a corner of the square is not drawn.
+  EXPECT_FALSE(is(p.at(105, 265), red));
+  EXPECT_FALSE(is(p.at(405, 265), green));
+
+  auto redAt = [&](int x, int y) {
+    Vec3 c = p.at(x, y);
+    return c.r > 0.6f && c.g < 0.3f && c.b < 0.3f;
+  };
+  EXPECT_TRUE(redAt(800, 327));    // the upright arrow's head above its centre
+  EXPECT_FALSE(redAt(828, 369));   // nothing right of its shaft
+  EXPECT_FALSE(redAt(1000, 327));  // the turned one has nothing above its centre
+  EXPECT_TRUE(redAt(1028, 369));   // and its head to the right
+}
+
 }  // namespace
 }  // namespace sky

@@ -3,6 +3,7 @@
 #include "platform/input.h"
 
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,8 @@ struct State {
   std::vector<Input::Feeder> feeders;
   std::vector<std::string> boundHeld;  // buttons the bindings held last frame
   long long fixedStepsNoWorld = 0;
+  Input::Observer observer;
+  bool inFrame = false;
 };
 
 std::vector<Input::Binding> defaultBindings() {
@@ -68,6 +71,16 @@ State& st() {
 }
 
 int idx(Input::Source s) { return std::clamp(static_cast<int>(s), 0, kSources - 1); }
+
+void observe(Input::Event::Kind kind, Input::Source source, const std::string& name, float x) {
+  if (!st().observer || st().inFrame) return;
+  Input::Event e;
+  e.kind = kind;
+  e.source = source;
+  e.name = name;
+  e.x = x;
+  st().observer(e);
+}
 
 // Fixed steps completed so far on the current world's clock.
 long long completedFixedSteps() {
@@ -148,24 +161,31 @@ bool Input::getKeyUp(const std::string& key) {
 }
 
 void Input::setButton(Source s, const std::string& name, bool held) {
+  observe(Event::Kind::Button, s, name, held ? 1.0f : 0.0f);
   ButtonState& b = st().buttons[name];
   if (held && !b.held[idx(s)]) b.pulse[idx(s)] = true;
   b.held[idx(s)] = held;
 }
 
-void Input::pressButton(Source s, const std::string& name) { st().buttons[name].pulse[idx(s)] = true; }
+void Input::pressButton(Source s, const std::string& name) {
+  observe(Event::Kind::Press, s, name, 0);
+  st().buttons[name].pulse[idx(s)] = true;
+}
 
 void Input::setAxis(Source s, const std::string& name, float value) {
   if (!std::isfinite(value)) value = 0;
+  observe(Event::Kind::Axis, s, name, value);
   st().axes[name].value[idx(s)] = std::clamp(value, -1.0f, 1.0f);
 }
 
 void Input::releaseAll(Source s) {
+  observe(Event::Kind::ReleaseSource, s, "", 0);
   for (auto& [n, b] : st().buttons) b.held[idx(s)] = false;
   for (auto& [n, a] : st().axes) a.value[idx(s)] = 0;
 }
 
 void Input::setKey(const std::string& key, bool down) {
+  observe(Event::Kind::Key, Source::Keyboard, key, down ? 1.0f : 0.0f);
   KeyState& k = st().keys[key];
   if (down && !k.held) k.latched = true;
   k.held = down;
@@ -173,6 +193,7 @@ void Input::setKey(const std::string& key, bool down) {
 
 void Input::setRawAxis(const std::string& name, float value) {
   if (!std::isfinite(value)) value = 0;
+  observe(Event::Kind::RawAxis, Source::Controller, name, value);
   st().rawAxes[name] = std::clamp(value, -1.0f, 1.0f);
 }
 
@@ -182,6 +203,7 @@ float Input::rawAxis(const std::string& name) {
 }
 
 void Input::releaseAllKeys() {
+  observe(Event::Kind::ReleaseKeys, Source::Keyboard, "", 0);
   for (auto& [n, k] : st().keys) k.held = false;
   for (auto& [n, v] : st().rawAxes) v = 0;
 }
@@ -256,6 +278,32 @@ void Input::endFixedStep() {
   // Only the world-less fallback needs this; with a world the fixed clock is read directly.
   ++st().fixedStepsNoWorld;
   for (auto& [n, b] : st().buttons) b.downFixedPending = false;
+}
+
+void Input::setObserver(Observer observer) { st().observer = std::move(observer); }
+
+void Input::report(const Event& e) {
+  if (st().observer && !st().inFrame) st().observer(e);
+}
+
+void Input::setInFrame(bool inFrame) { st().inFrame = inFrame; }
+
+void Input::replay(const Event& e) {
+  using K = Event::Kind;
+  switch (e.kind) {
+    case K::Button: setButton(e.source, e.name, e.x != 0); break;
+    case K::Press: pressButton(e.source, e.name); break;
+    case K::Axis: setAxis(e.source, e.name, e.x); break;
+    case K::ReleaseSource: releaseAll(e.source); break;
+    case K::Key: setKey(e.name, e.x != 0); break;
+    case K::RawAxis: setRawAxis(e.name, e.x); break;
+    case K::ReleaseKeys: releaseAllKeys(); break;
+    case K::PointerDown: UI::pointerDown(e.id, Vec2(e.x, e.y)); break;
+    case K::PointerMove: UI::pointerMove(e.id, Vec2(e.x, e.y)); break;
+    case K::PointerUp: UI::pointerUp(e.id, Vec2(e.x, e.y)); break;
+    case K::CancelPointers: UI::cancelPointers(); break;
+    case K::ScreenSize: UI::setScreenSize(static_cast<int>(e.x), static_cast<int>(e.y)); break;
+  }
 }
 
 void Input::reset() {

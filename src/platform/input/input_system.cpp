@@ -7,7 +7,11 @@ namespace {
 
 class InputSystem : public EngineSystem {
  public:
-  void beginFrame(World&) override { Input::beginFrame(); }
+  void beginFrame(World&) override {
+    Input::setInFrame(true);
+    Input::beginFrame();
+  }
+  void endFrame(World&) override { Input::setInFrame(false); }
 };
 
 const DefaultSystem<InputSystem> registerInputSystem;

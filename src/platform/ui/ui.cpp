@@ -517,14 +517,36 @@ void ensureFeeder() {
 
 void ui::UIRegistry::sceneUnloaded(World&) { UI::cancelPointers(); }
 
+namespace {
+// A recording sees pointer events and screen sizes as they come (Input::setObserver).
+void reportPointer(Input::Event::Kind kind, int id, Vec2 p) {
+  Input::Event e;
+  e.kind = kind;
+  e.id = id;
+  e.x = p.x;
+  e.y = p.y;
+  Input::report(e);
+}
+}  // namespace
+
 void UI::setScreenSize(int width, int height) {
+  reportPointer(Input::Event::Kind::ScreenSize, 0, Vec2(static_cast<float>(width), static_cast<float>(height)));
   st().screen = Vec2(std::max(1, width), std::max(1, height));
 }
 Vec2 UI::screenSize() { return st().screen; }
 
-void UI::pointerDown(int id, Vec2 windowPx) { st().queue.push_back({EventKind::Down, id, windowPx}); }
-void UI::pointerMove(int id, Vec2 windowPx) { st().queue.push_back({EventKind::Move, id, windowPx}); }
-void UI::pointerUp(int id, Vec2 windowPx) { st().queue.push_back({EventKind::Up, id, windowPx}); }
+void UI::pointerDown(int id, Vec2 windowPx) {
+  reportPointer(Input::Event::Kind::PointerDown, id, windowPx);
+  st().queue.push_back({EventKind::Down, id, windowPx});
+}
+void UI::pointerMove(int id, Vec2 windowPx) {
+  reportPointer(Input::Event::Kind::PointerMove, id, windowPx);
+  st().queue.push_back({EventKind::Move, id, windowPx});
+}
+void UI::pointerUp(int id, Vec2 windowPx) {
+  reportPointer(Input::Event::Kind::PointerUp, id, windowPx);
+  st().queue.push_back({EventKind::Up, id, windowPx});
+}
 
 void UI::tap(const GameObject& widget) {
   Vec2 c = toWindow(rectOf(widget).center());
@@ -539,6 +561,7 @@ void UI::processEvents() {
 }
 
 void UI::cancelPointers() {
+  reportPointer(Input::Event::Kind::CancelPointers, 0, Vec2(0));
   UIState& s = st();
   s.queue.clear();
   s.keyHeld.clear();

@@ -33,6 +33,16 @@ void fillMinimapLayout(const CityLayout& L, MinimapLayout& plan) {
                           b.style == BuildingStyle::Castle;
     plan.rects.push_back(rectOf(b.box, landmark ? MapGround::Landmark : MapGround::Building));
   }
+  // The map covers what was built, with a margin of open country, not the whole ground slab.
+  if (plan.rects.empty()) return;
+  Vec2 lo = plan.rects.front().min, hi = plan.rects.front().max;
+  for (const MapRect& r : plan.rects) {
+    lo = glm::min(lo, r.min);
+    hi = glm::max(hi, r.max);
+  }
+  const float margin = 40;
+  plan.boundsMin = glm::max(plan.boundsMin, lo - Vec2(margin));
+  plan.boundsMax = glm::min(plan.boundsMax, hi + Vec2(margin));
 }
 
 }  // namespace sky::city

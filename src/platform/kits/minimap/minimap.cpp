@@ -28,14 +28,10 @@ struct IconStyle {
 
 // The icons' looks: bright colours that stand apart from each other and from the map's ground colours.
 const IconStyle kIcons[] = {
-    {"hero", "arrow", {1.0f, 1.0f, 1.0f, 1}},
-    {"objective", "star", {1.0f, 0.82f, 0.1f, 1}},
-    {"missionGiver", "fist", {1.0f, 0.5f, 0.12f, 1}},
-    {"jobPickup", "circle", {0.3f, 0.95f, 0.35f, 1}},
-    {"dropOff", "check", {0.3f, 0.95f, 0.35f, 1}},
-    {"police", "disc", {0.3f, 0.55f, 1.0f, 1}},
-    {"garage", "home", {0.85f, 0.85f, 0.9f, 1}},
-    {"vehicle", "car", {0.95f, 0.95f, 0.95f, 1}},
+    {"hero", "arrow", {1.0f, 1.0f, 1.0f, 1}},           {"objective", "star", {1.0f, 0.82f, 0.1f, 1}},
+    {"missionGiver", "alert", {1.0f, 0.55f, 0.12f, 1}}, {"jobPickup", "person", {0.35f, 1.0f, 0.45f, 1}},
+    {"dropOff", "flag", {0.35f, 1.0f, 0.45f, 1}},       {"police", "shield", {0.35f, 0.6f, 1.0f, 1}},
+    {"garage", "home", {0.85f, 0.85f, 0.9f, 1}},        {"vehicle", "car", {0.95f, 0.95f, 0.95f, 1}},
 };
 
 const IconStyle* styleOf(const std::string& icon) {
@@ -199,6 +195,7 @@ void Minimap::reflect(Reflector<Minimap>& r) {
   r.field("fullMapImage", &Minimap::fullMapImage);
   r.field("fullMarkerLayer", &Minimap::fullMarkerLayer);
   r.field("fullMarkerSize", &Minimap::fullMarkerSize);
+  r.field("legend", &Minimap::legend);
   r.field("openKey", &Minimap::openKey);
   r.field("onOpen", &Minimap::onOpen);
   r.field("onClose", &Minimap::onClose);
@@ -220,6 +217,16 @@ Vec2 Minimap::mapOffset(Vec3 centre, float yawDeg, float rangeM, float radiusPx,
 
 void Minimap::start() {
   if (fullMap && !open_) fullMap->setActive(false);
+  if (GameObject* key = legend.get()) {
+    for (Transform* row : key->transform().children()) {
+      const std::string& kind = row->gameObject().name();
+      for (Transform* part : row->children())
+        if (auto* im = part->gameObject().getComponent<Image>(); im && part->gameObject().name() == "Icon") {
+          im->icon = MinimapMarker::iconShape(kind);
+          im->color = MinimapMarker::iconColor(kind);
+        }
+    }
+  }
 }
 
 bool Minimap::findLayout() {

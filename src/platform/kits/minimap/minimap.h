@@ -86,6 +86,9 @@ class Minimap : public Behaviour {
   Ref<RawImage> fullMapImage;  // its picture of the whole plan
   Ref<GameObject> fullMarkerLayer;  // where its marker widgets go (the picture's object when none)
   float fullMarkerSize = 30;
+  // A key of the icons: each child named after an icon ("hero", "police", ...) gets that icon's shape and
+  // colour on its child "Icon" (an Image) at start; the labels are the scene's.
+  Ref<GameObject> legend;
   std::string openKey = "M";   // toggles the full map while the minimap is shown
   std::vector<UIAction> onOpen;   // run when the full map opens
   std::vector<UIAction> onClose;  // run when it closes

@@ -171,17 +171,17 @@ TEST_F(MinimapTest, MarkersSitWhereTheyAreFromTheHeroAndTurnWithTheCamera) {
   marker("police", {130, 0, 100});        // 30 m east
   look(0);
   // Range 100 m over a radius of 100 reference pixels: a metre a pixel.
-  EXPECT_NEAR(shownAt(layer, "fist").x, 0, 0.1f);
-  EXPECT_NEAR(shownAt(layer, "fist").y, 50, 0.1f);
-  EXPECT_NEAR(shownAt(layer, "disc").x, 30, 0.1f);
-  EXPECT_NEAR(shownAt(layer, "disc").y, 0, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "alert").x, 0, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "alert").y, 50, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "shield").x, 30, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "shield").y, 0, 0.1f);
   EXPECT_NEAR(shownAt(layer, "arrow").x, 0, 0.1f);  // the hero at the centre
 
   look(90);  // the camera turns to the east: east is up now, north to the left
-  EXPECT_NEAR(shownAt(layer, "disc").x, 0, 0.1f);
-  EXPECT_NEAR(shownAt(layer, "disc").y, 30, 0.1f);
-  EXPECT_NEAR(shownAt(layer, "fist").x, -50, 0.1f);
-  EXPECT_NEAR(shownAt(layer, "fist").y, 0, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "shield").x, 0, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "shield").y, 30, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "alert").x, -50, 0.1f);
+  EXPECT_NEAR(shownAt(layer, "alert").y, 0, 0.1f);
   // The picture turns the same way: the hero's spot at the centre, turned by the view.
   const RawImage& img = *map->mapImage;
   EXPECT_NEAR(img.uvRotation, 90, 0.01f);
@@ -210,22 +210,22 @@ TEST_F(MinimapTest, AMarkerComesAndGoesWithItsObjectAndFarOnesStayOffUnlessPinne
   look(0);
   GameObject* giver = marker("missionGiver", {0, 0, 40});
   world.step();
-  EXPECT_TRUE(isShown(layer, "fist"));
+  EXPECT_TRUE(isShown(layer, "alert"));
   giver->setActive(false);
   world.step();
-  EXPECT_FALSE(isShown(layer, "fist"));
+  EXPECT_FALSE(isShown(layer, "alert"));
   giver->setActive(true);
   world.step();
-  EXPECT_TRUE(isShown(layer, "fist"));
+  EXPECT_TRUE(isShown(layer, "alert"));
   giver->getComponent<MinimapMarker>()->visible = false;
   world.step();
-  EXPECT_FALSE(isShown(layer, "fist"));
+  EXPECT_FALSE(isShown(layer, "alert"));
   giver->getComponent<MinimapMarker>()->visible = true;
   world.step();
   world.destroy(giver);
   world.step();
   world.step();
-  EXPECT_FALSE(isShown(layer, "fist"));
+  EXPECT_FALSE(isShown(layer, "alert"));
 
   // 300 m away: off the round map, unless it keeps to the rim (on the line towards it).
   GameObject* far = marker("objective", {300, 0, 0});
@@ -254,7 +254,7 @@ TEST_F(MinimapTest, TheHerosMarkerStaysWhileHeRidesHiddenInAVehicle) {
   other->setActive(false);
   world.step();
   EXPECT_TRUE(isShown(layer, "arrow"));  // the map's centre
-  EXPECT_FALSE(isShown(layer, "disc"));  // anyone else goes with his object
+  EXPECT_FALSE(isShown(layer, "shield"));  // anyone else goes with his object
 }
 
 TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
@@ -266,8 +266,8 @@ TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   EXPECT_TRUE(map->mapOpen());
   // The full map is north up and shows the whole plan: (250, -250) of a 1000 m plan on 600 pixels.
   GameObject& layer = map->fullMapImage->gameObject();
-  EXPECT_NEAR(shownAt(layer, "circle").x, 150, 0.5f);
-  EXPECT_NEAR(shownAt(layer, "circle").y, -150, 0.5f);
+  EXPECT_NEAR(shownAt(layer, "person").x, 150, 0.5f);
+  EXPECT_NEAR(shownAt(layer, "person").y, -150, 0.5f);
   EXPECT_NEAR(shownAt(layer, "arrow").x, 0, 0.5f);
 
   key("Escape");

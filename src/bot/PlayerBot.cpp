@@ -1,0 +1,281 @@
+#include "bot/PlayerBot.h"
+
+#include "enemies/EnemyHealthBar.h"
+#include "gameplay/GamePlayManager.h"
+#include "platform/input.h"
+#include "platform/kits/character/health_controller.h"
+#include "platform/render_components.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace sky::bot {
+namespace {
+
+constexpr Input::Source kHands = Input::Source::Script;
+
+// Beyond this an enemy's health bar is too small to make out.
+constexpr float kSightRange = 90;
+// The hero's power reaches this far; closer than kCloseRange he punches.
+constexpr float kPowerRange = 28;
+constexpr float kCloseRange = 2.6f;
+// How near the bot walks up to an enemy before it stands and fires.
+constexpr float kStandOff = 9;
+
+Vec3 flat(Vec3 v) {
+  v.y = 0;
+  return v;
+}
+
+bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+
+// The number in a text such as "Targets: 125 M", or -1.
+float numberIn(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == s.size()) return -1;
+  float v = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + static_cast<float>(s[i++] - '0');
+  return v;
+}
+
+// On screen: in front of the camera, inside the window, near enough to see.
+bool inView(const Camera& cam, const Vec3& p) {
+  Vec2 size = UI::screenSize();
+  Vec3 s = cam.worldToScreenPoint(p, size);
+  return s.z > 0.3f && s.z < kSightRange && s.x >= 0 && s.x <= size.x && s.y >= 0 && s.y <= size.y;
+}
+
+float yawError(const Vec3& fwd, const Vec3& to) {
+  Vec3 a = flat(fwd), b = flat(to);
+  if (math::sqrLength(a) < 1e-6f || math::sqrLength(b) < 1e-6f) return 0;
+  return math::signedAngle(math::normalize(a), math::normalize(b), Vec3(0, 1, 0));
+}
+
+}  // namespace
+
+BotView PlayerBot::look(World& world) {
+  BotView v;
+  auto* gpm = world.findObjectOfType<GamePlayManager>();
+  Camera* cam = Camera::main(world);
+  if (!gpm || !cam || !shown(gpm->player.get())) return v;
+  v.playing = true;
+  v.finished = shown(gpm->levelCompletePanel.get()) || shown(gpm->levelFailPanel.get());
+  const GameObject& hero = *gpm->player;
+  v.hero = hero.transform().position();
+  v.camPos = cam->transform().position();
+  v.camFwd = cam->transform().forward();
+  if (auto* h = hero.getComponent<HealthController>())
+    v.health = h->getMaxHealth() > 0 ? h->getCurrentHealth() / h->getMaxHealth() : 1;
+
+  // A dialog on screen waits for its OK, which Enter presses.
+  for (Button* b : world.findObjectsOfType<Button>())
+    if (b->key == "Return" && b->interactable) {
+      v.dialog = true;
+      break;
+    }
+  for (Joystick* j : world.findObjectsOfType<Joystick>())
+    if (j->verticalAxis == "Mouse Y1") v.crawling = true;
+
+  if (GameObject* arrow = gpm->arrow.get(); shown(arrow)) {
+    v.arrow = true;
+    v.arrowDir = arrow->transform().forward();
+    for (Text* t : arrow->getComponentsInChildren<Text>())
+      if (float d = numberIn(t->text); d >= 0) v.arrowDistance = d;
+  }
+
+  for (EnemyHealthBar* bar : world.findObjectsOfType<EnemyHealthBar>()) {
+    Transform* fill = bar->transform().find("Fill");
+    if (!fill || !fill->gameObject().activeInHierarchy()) continue;  // an empty bar is not drawn
+    Vec3 top = bar->transform().position();
+    if (!inView(*cam, top)) continue;
+    v.enemies.push_back({top - Vec3(0, 1.0f, 0), bar->shownFraction()});
+  }
+  std::sort(v.enemies.begin(), v.enemies.end(), [&](const BotView::Enemy& a, const BotView::Enemy& b) {
+    return math::distance(a.at, v.hero) < math::distance(b.at, v.hero);
+  });
+  if (v.health < 0.5f)
+    for (GameObject* o : world.findAllWithTag("health"))
+      if (inView(*cam, o->transform().position())) v.pickUps.push_back(o->transform().position());
+  return v;
+}
+
+void PlayerBot::press(const std::string& key) {
+  Input::setKey(key, true);
+  keysDown_.push_back(key);
+}
+
+void PlayerBot::releaseKeys() {
+  for (auto& k : keysDown_) Input::setKey(k, false);
+  keysDown_.clear();
+}
+
+void PlayerBot::setAxis(const std::string& name, float value) {
+  // Only changes are reported, as a thumb on a stick would.
+  value = std::round(std::clamp(value, -1.0f, 1.0f) * 100.0f) / 100.0f;
+  for (auto& [n, old] : axes_)
+    if (n == name) {
+      if (old != value) Input::setAxis(kHands, name, value);
+      old = value;
+      return;
+    }
+  axes_.push_back({name, value});
+  Input::setAxis(kHands, name, value);
+}
+
+void PlayerBot::hold(const std::string& button, bool held) {
+  auto it = std::find(held_.begin(), held_.end(), button);
+  if (held == (it != held_.end())) return;
+  Input::setButton(kHands, button, held);
+  if (held) held_.push_back(button);
+  else held_.erase(it);
+}
+
+void PlayerBot::release() {
+  releaseKeys();
+  for (auto& [n, value] : axes_)
+    if (value != 0) Input::setAxis(kHands, n, 0);
+  axes_.clear();
+  for (auto& b : held_) Input::setButton(kHands, b, false);
+  held_.clear();
+}
+
+void PlayerBot::turnCamera(const BotView& v, const Vec3& towards, float pitchDeg) {
+  float yaw = yawError(v.camFwd, towards - v.camPos);
+  // Full deflection for a large turn, gentle near the target so that the view settles.
+  setAxis("Mouse X", std::clamp(yaw / 40.0f, -1.0f, 1.0f));
+  float pitchNow = std::asin(std::clamp(v.camFwd.y, -1.0f, 1.0f)) * math::kRad2Deg;  // up is positive
+  setAxis("Mouse Y", std::clamp((pitchDeg - pitchNow) / 30.0f, -1.0f, 1.0f));
+}
+
+void PlayerBot::steer(const BotView& v, const Vec3& towards, bool run) {
+  Vec3 d = flat(towards - v.hero);
+  if (math::sqrLength(d) < 1e-4f) {
+    setAxis("Horizontal", 0);
+    setAxis("Vertical", 0);
+    return;
+  }
+  d = math::normalize(d);
+  Vec3 f = flat(v.camFwd);
+  f = math::sqrLength(f) < 1e-6f ? Vec3(0, 0, 1) : math::normalize(f);
+  Vec3 r = math::cross(Vec3(0, 1, 0), f);
+  float speed = run ? 1.0f : 0.6f;
+  if (now_ < unstickUntil_) d = math::normalize(d + r * unstickSide_ * 1.5f);
+  setAxis("Vertical", math::dot(d, f) * speed);
+  setAxis("Horizontal", math::dot(d, r) * speed);
+}
+
+void PlayerBot::beforeFrame(World& world) {
+  now_ = world.time().unscaledTime;
+  releaseKeys();
+  const BotView v = look(world);
+  if (v.finished && finishedAt_ < 0) finishedAt_ = now_;
+  if (!v.finished) finishedAt_ = -1;
+  if (!v.playing || v.finished) {
+    release();
+    return;
+  }
+  if (v.dialog) {
+    setAxis("Horizontal", 0);
+    setAxis("Vertical", 0);
+    setAxis("Mouse X", 0);
+    setAxis("Mouse Y", 0);
+    if (now_ >= nextDialog_) {
+      press("Return");
+      nextDialog_ = now_ + 0.5;
+    }
+    return;
+  }
+  // On a wall: the crawl stick up until he is over the edge.
+  if (v.crawling) {
+    setAxis("Horizontal", 0);
+    setAxis("Vertical", 0);
+    setAxis("Mouse X", 0);
+    setAxis("Mouse Y", 0);
+    setAxis("Mouse Y1", 1);
+    return;
+  }
+  setAxis("Mouse Y1", 0);
+
+  // Progress: a hero who is asked to move but stays put is stuck (a kerb, a car, a wall): jump and
+  // sidestep for a moment.
+  const bool moving = std::fabs(Input::getAxis("Vertical")) + std::fabs(Input::getAxis("Horizontal")) > 0.4f;
+  if (!moving || math::distance(flat(v.hero), flat(progressAt_)) > 0.8f) {
+    progressAt_ = v.hero;
+    progressSince_ = now_;
+  } else if (now_ - progressSince_ > 1.5) {
+    if (now_ >= nextJump_) {
+      Input::pressButton(kHands, "Jump");
+      nextJump_ = now_ + 1.0;
+    }
+    unstickUntil_ = now_ + 1.2;
+    unstickSide_ = -unstickSide_;
+    progressAt_ = v.hero;
+    progressSince_ = now_;
+  }
+
+  if (!v.enemies.empty()) {
+    lastEnemy_ = v.enemies.front().at;
+    lastEnemySeen_ = now_;
+  }
+  const bool fighting = now_ - lastEnemySeen_ < 3.0;
+  if (fighting) {
+    const Vec3 e = lastEnemy_;
+    const float dist = math::length(flat(e - v.hero));
+    turnCamera(v, e, -6);
+    const float err = std::fabs(yawError(v.camFwd, e - v.hero));
+    if (dist > kStandOff) steer(v, e, dist > 20);
+    else if (dist > kCloseRange * 0.8f) steer(v, e, false);
+    else {
+      setAxis("Horizontal", 0);
+      setAxis("Vertical", 0);
+    }
+    if (!v.enemies.empty() && err < 10 && dist < kPowerRange && now_ >= nextPower_) {
+      press("T");
+      nextPower_ = now_ + 1.1;
+    }
+    if (dist < kCloseRange && now_ >= nextPunch_) {
+      Input::pressButton(kHands, "A");
+      nextPunch_ = now_ + 0.7;
+    }
+    return;
+  }
+
+  if (!v.pickUps.empty()) {
+    turnCamera(v, v.pickUps.front(), -6);
+    steer(v, v.pickUps.front(), true);
+    return;
+  }
+
+  if (v.arrow) {
+    Vec3 dir = v.arrowDir;
+    const Vec3 ahead = v.hero + flat(dir) * 20.0f;
+    // A target high above (a roof): face the wall, look up at it and shoot the rope.
+    const bool above = dir.y > 0.45f && v.arrowDistance > 12;
+    if (above) {
+      turnCamera(v, ahead, 40);
+      const float pitchNow = std::asin(std::clamp(v.camFwd.y, -1.0f, 1.0f)) * math::kRad2Deg;
+      setAxis("Horizontal", 0);
+      setAxis("Vertical", 0);
+      if (std::fabs(yawError(v.camFwd, dir)) < 12 && pitchNow > 25 && now_ >= nextRope_) {
+        Input::pressButton(kHands, "grab");
+        nextRope_ = now_ + 5;
+        ropeSince_ = now_;
+      }
+      return;
+    }
+    turnCamera(v, ahead, -8);
+    steer(v, ahead, true);
+    return;
+  }
+
+  // Nothing to go by: turn round slowly and walk on, as a player looks about.
+  setAxis("Mouse X", 0.5f * searchTurn_);
+  setAxis("Mouse Y", 0);
+  steer(v, v.hero + flat(v.camFwd) * 10.0f, false);
+  if (std::fmod(now_, 8.0) < 0.05) searchTurn_ = -searchTurn_;
+}
+
+}  // namespace sky::bot

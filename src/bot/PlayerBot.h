@@ -1,0 +1,76 @@
+// The player bot (--autoplay): plays the current story level as a person would. Each frame, before the
+// frame runs, it looks at what the screen shows — the objective arrow and its distance text, the health
+// bars over enemies in the camera's view, the hero on screen and his health, the dialogs and the crawl
+// stick — and answers with the controls a player has: the move and look sticks, the on-screen buttons and
+// their keys (platform/input.h only). It never moves objects, sets state or calls operations.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+#include <string>
+#include <vector>
+
+namespace sky::bot {
+
+// What the bot sees in one frame.
+struct BotView {
+  bool playing = false;      // the gameplay scene with its hero and camera
+  bool finished = false;     // a completion or failure panel is up
+  bool dialog = false;       // a dialog waits for its OK (Enter)
+  bool crawling = false;     // the crawl stick is shown: the hero clings to a wall
+  Vec3 hero{0};              // the hero's feet, as seen on screen
+  Vec3 camPos{0}, camFwd{0, 0, 1};
+  float health = 1;          // the hero's health bar, 0..1
+  bool arrow = false;        // the objective arrow is shown
+  Vec3 arrowDir{0, 0, 1};    // where it points (world)
+  float arrowDistance = -1;  // the distance text in metres (-1: none shown)
+  struct Enemy {
+    Vec3 at;         // the body under the health bar
+    float fraction;  // how full the bar is
+  };
+  std::vector<Enemy> enemies;  // health bars in the camera's view, nearest first
+  std::vector<Vec3> pickUps;   // health pick-ups in view (when hurt)
+};
+
+class PlayerBot {
+ public:
+  // Looks at the world and sets the controls for the frame about to run.
+  void beforeFrame(World& world);
+  // Lets go of everything it holds.
+  void release();
+
+  static BotView look(World& world);
+  // Unscaled seconds since the bot first saw the level won or lost (negative while it plays on).
+  double finishedFor() const { return finishedAt_ < 0 ? -1 : now_ - finishedAt_; }
+
+ private:
+  enum class Goal { None, Fight, Objective, Search, Rope };
+  void steer(const BotView& v, const Vec3& towards, bool run);
+  void turnCamera(const BotView& v, const Vec3& towards, float pitchDeg);
+  void press(const std::string& key);
+  void setAxis(const std::string& name, float value);
+  void hold(const std::string& button, bool held);
+  void releaseKeys();
+
+  double now_ = 0;
+  double finishedAt_ = -1;
+  std::vector<std::string> keysDown_;  // keys pressed last frame, let go this one
+  std::vector<std::string> held_;
+  std::vector<std::pair<std::string, float>> axes_;
+  double nextPower_ = 0, nextPunch_ = 0, nextJump_ = 0, nextDialog_ = 0;
+  // Progress check: where the hero was when the bot last saw him move on.
+  Vec3 progressAt_{0};
+  double progressSince_ = 0;
+  double unstickUntil_ = 0;
+  float unstickSide_ = 1;
+  // Enemies remembered for a while after they leave the view.
+  Vec3 lastEnemy_{0};
+  double lastEnemySeen_ = -100;
+  // The rope: when a climb started and its phase.
+  double ropeSince_ = -100;
+  double nextRope_ = 0;
+  float searchTurn_ = 1;
+};
+
+}  // namespace sky::bot

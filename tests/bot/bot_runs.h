@@ -1,0 +1,61 @@
+// Runs of the real skylash binary for the bot and replay tests: a scratch folder with a data folder
+// that shares the build's navigation cache, and the run's dump and log read back.
+#pragma once
+
+#include "support/runner_dump.h"
+#include "support/skylash_process.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sky::test {
+
+struct BotRun {
+  std::filesystem::path dir;
+  ProcessResult result;
+  RunnerDump dump;
+  bool dumped = false;
+  // Game time of the first log line holding `text`, or -1.
+  double loggedAt(const std::string& text) const {
+    if (!dumped) return -1;
+    for (auto& l : dump.d["log"])
+      if (l["text"].get<std::string>().find(text) != std::string::npos) return l["time"].get<double>();
+    return -1;
+  }
+};
+
+// A new player's data folder `dir`/home (a play's coins and unlocks would change the next play).
+inline void freshHome(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir / "home");
+  fs::create_directories(dir / "home");
+  // The gameplay runs of this build share the city's navigation cache when one is there.
+  std::error_code ec;
+  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
+  if (fs::exists(cache / "navmesh"))
+    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
+inline std::filesystem::path botScratch(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("skylash-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  freshHome(dir);
+  return dir;
+}
+
+// Runs skylash in `dir` with the arguments and --dump end.json --data-dir home.
+inline BotRun runInScratch(const std::filesystem::path& dir, std::vector<std::string> args) {
+  BotRun r;
+  r.dir = dir;
+  args.insert(args.end(), {"--dump", "end.json", "--data-dir", (dir / "home").string()});
+  r.result = runSkylash(args, dir, {{"SKY_LOG_QUIET", "1"}});
+  r.dumped = loadDump(dir / "end.json", r.dump);
+  return r;
+}
+
+}  // namespace sky::test

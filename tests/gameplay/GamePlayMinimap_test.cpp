@@ -1,0 +1,117 @@
+// The minimap in the real GamePlay scene: painted from the city, the hero at its centre, the mission givers
+// on the full map, M and Escape opening and closing it without pausing, hidden in the story mode.
+#include "platform/input.h"
+#include "platform/kits/minimap/minimap.h"
+#include "platform/scene.h"
+#include "platform/scene/data/scene_data.h"
+#include "platform/settings_store.h"
+#include "state/GameConstants.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace sky {
+namespace {
+
+class GamePlayMinimap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setEcho(false);
+    home = std::filesystem::temp_directory_path() / ("sky_gameplay_minimap_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    Application::setPersistentDataPath(home.string());
+    SettingsStore::open(home.string());
+    GameConstants::resetToAppStart();
+    scenedata::installProviders();
+    Input::reset();
+    UI::setScreenSize(1280, 720);
+  }
+  void TearDown() override {
+    world.clear();
+    SettingsStore::close();
+    Input::reset();
+    GameConstants::resetToAppStart();
+    std::filesystem::remove_all(home);
+  }
+  void key(const char* k) {
+    Input::setKey(k, true);
+    world.step(1);
+    Input::setKey(k, false);
+    world.step(1);
+  }
+  bool shown(const char* path) {
+    GameObject* o = world.find(path, true);
+    return o && o->activeInHierarchy();
+  }
+  // Shown marker widgets under a layer by icon shape, with their places.
+  std::vector<std::pair<std::string, Vec2>> markers(const char* layerPath) {
+    std::vector<std::pair<std::string, Vec2>> out;
+    GameObject* layer = world.find(layerPath, true);
+    if (!layer) return out;
+    for (Transform* t : layer->transform().children()) {
+      GameObject& o = t->gameObject();
+      if (!o.activeSelf() || o.name().rfind("Marker", 0) != 0) continue;
+      out.emplace_back(o.transform().children().front()->gameObject().getComponent<Image>()->icon,
+                       o.getComponent<UIRect>()->position);
+    }
+    return out;
+  }
+  int count(const std::vector<std::pair<std::string, Vec2>>& list, const std::string& shape) {
+    int n = 0;
+    for (auto& m : list) n += m.first == shape;
+    return n;
+  }
+
+  std::filesystem::path home;
+  World world;
+};
+
+TEST_F(GamePlayMinimap, FreeModeShowsTheCityAndItsMarkersAndMAndEscapeOpenAndCloseTheFullMap) {
+  GameConstants::activeMode = 1;
+  ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  world.advance(1.0f);
+  ASSERT_TRUE(shown("Canvas/Minimap"));
+  auto* map = world.find("Canvas/Minimap")->getComponent<Minimap>();
+  ASSERT_TRUE(map);
+  auto* image = world.find("Canvas/Minimap/Map")->getComponent<RawImage>();
+  ASSERT_TRUE(image->picture);
+  EXPECT_GE(image->picture->width, 512);
+
+  // The hero is at the round map's centre, his arrow on top of everything else.
+  auto round = markers("Canvas/Minimap");
+  ASSERT_FALSE(round.empty());
+  EXPECT_EQ(round.back().first, "arrow");
+  EXPECT_NEAR(glm::length(round.back().second), 0, 0.01f);
+
+  EXPECT_FALSE(shown("MapCanvas"));
+  key("M");
+  EXPECT_TRUE(shown("MapCanvas"));
+  EXPECT_EQ(Time::timeScale(), 1);  // the game goes on under the map
+  // The seven mission givers of the free mode are all on the full map, and so is the hero.
+  auto full = markers("MapCanvas/Map");
+  EXPECT_EQ(count(full, "alert"), 7);
+  EXPECT_EQ(count(full, "arrow"), 1);
+
+  key("Escape");  // the back key closes the map and does not pause the game
+  EXPECT_FALSE(shown("MapCanvas"));
+  world.step(2);
+  EXPECT_FALSE(shown("Panels/PausePanel"));
+  EXPECT_EQ(Time::timeScale(), 1);
+  key("Escape");  // with the map closed it pauses as before
+  EXPECT_TRUE(shown("Panels/PausePanel"));
+}
+
+TEST_F(GamePlayMinimap, TheStoryModeHidesTheMinimapAndMOpensNothing) {
+  GameConstants::activeMode = 2;
+  GameConstants::activeLevel = 2;
+  ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  world.advance(1.0f);
+  EXPECT_FALSE(shown("Canvas/Minimap"));
+  key("M");
+  EXPECT_FALSE(shown("MapCanvas"));
+}
+
+}  // namespace
+}  // namespace sky
