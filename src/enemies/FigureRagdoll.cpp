@@ -11,15 +11,15 @@ using J = FigureJoint;
 
 struct RagdollPart {
   J joint;
-  J parent;           // the part it hangs from (the hips hang from nothing)
+  J parent;  // the part it hangs from (the hips hang from nothing)
   float massShare;
   float swing, twist;  // degrees
 };
 
 // Shares of the body's mass and the joints' limits, roughly a person's.
 constexpr RagdollPart kParts[] = {
-    {J::Hips, J::Hips, 0.15f, 0, 0},          {J::Spine, J::Hips, 0.25f, 25, 15},
-    {J::Head, J::Spine, 0.08f, 40, 40},       {J::UpperArmL, J::Spine, 0.035f, 80, 40},
+    {J::Hips, J::Hips, 0.15f, 0, 0},           {J::Spine, J::Hips, 0.25f, 25, 15},
+    {J::Head, J::Spine, 0.08f, 40, 40},        {J::UpperArmL, J::Spine, 0.035f, 80, 40},
     {J::ForearmL, J::UpperArmL, 0.03f, 70, 5}, {J::UpperArmR, J::Spine, 0.035f, 80, 40},
     {J::ForearmR, J::UpperArmR, 0.03f, 70, 5}, {J::ThighL, J::Hips, 0.12f, 60, 15},
     {J::ShinL, J::ThighL, 0.075f, 70, 5},      {J::ThighR, J::Hips, 0.12f, 60, 15},

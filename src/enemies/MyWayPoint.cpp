@@ -31,12 +31,9 @@ void MyWayPoint::update() {
     Move();
     return;
   }
-  if (rand)
-    num = Random::range(0, n);
-  else if (reverse)
-    num = num == 0 ? n - 1 : num - 1;
-  else
-    num = num == n - 1 ? 0 : num + 1;
+  if (rand) num = Random::range(0, n);
+  else if (reverse) num = num == 0 ? n - 1 : num - 1;
+  else num = num == n - 1 ? 0 : num + 1;
 }
 
 void MyWayPoint::Move() {

@@ -10,12 +10,12 @@ class MyWayPoint : public Behaviour {
   SKY_TYPE(MyWayPoint, Behaviour)
 
   Ref<GameObject> path;
-  int num = 0;             // the waypoint being approached
-  float minDistance = 0;   // arrival radius, metres
-  float speed = 0;         // metres per second
-  bool rand = false;       // the next waypoint at random
-  bool go = true;          // moving is on
-  bool reverse = false;    // the waypoints in reverse order
+  int num = 0;            // the waypoint being approached
+  float minDistance = 0;  // arrival radius, metres
+  float speed = 0;        // metres per second
+  bool rand = false;      // the next waypoint at random
+  bool go = true;         // moving is on
+  bool reverse = false;   // the waypoints in reverse order
 
   // One step towards the current waypoint.
   void Move();

@@ -22,9 +22,9 @@ class My_AI_Controller : public Behaviour {
   Vec3 minBoundsPoint{0}, maxBoundsPoint{0};
   float boundsSize = -math::kInfinity;
   // Designer values.
-  float fallSpeed = 10;      // m/s a vehicle must beat to knock the walker over
-  float removeAfter = 10;    // seconds from the fall
-  float ragdollMass = 70;    // kilograms of the ragdoll made from the figure when it has none
+  float fallSpeed = 10;    // m/s a vehicle must beat to knock the walker over
+  float removeAfter = 10;  // seconds from the fall
+  float ragdollMass = 70;  // kilograms of the ragdoll made from the figure when it has none
 
   // Sends the walker to a new random point.
   virtual void MuckAbout();

@@ -163,7 +163,8 @@ TEST_P(WayPointTest, GoesRoundItsPath) {
   const WayCase& c = GetParam();
   GameObject* path = w.createObject("Path");
   const Vec3 spots[] = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-  for (int i = 0; i < 4; ++i) w.createObject("P" + std::to_string(i), &path->transform())->transform().setPosition(spots[i]);
+  for (int i = 0; i < 4; ++i)
+    w.createObject("P" + std::to_string(i), &path->transform())->transform().setPosition(spots[i]);
   GameObject* o = w.createObject("Walker");
   o->transform().setPosition(c.reverse ? spots[3] : spots[0]);
   auto* m = o->addComponent<MyWayPoint>();
@@ -189,8 +190,7 @@ TEST_P(WayPointTest, GoesRoundItsPath) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, WayPointTest,
                          ::testing::Values(WayCase{false, true, {0, 1, 2, 3, 0, 1}},
-                                           WayCase{true, true, {3, 2, 1, 0, 3, 2}},
-                                           WayCase{false, false, {0}}));
+                                           WayCase{true, true, {3, 2, 1, 0, 3, 2}}, WayCase{false, false, {0}}));
 
 }  // namespace
 }  // namespace sky::testing

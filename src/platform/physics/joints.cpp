@@ -58,8 +58,7 @@ void Impl::removeJoint(CharacterJoint& j) {
   if (!r) return;
   releaseJoint(*r);
   j.rec_ = nullptr;
-  joints.erase(std::remove_if(joints.begin(), joints.end(), [&](const auto& p) { return p.get() == r; }),
-               joints.end());
+  joints.erase(std::remove_if(joints.begin(), joints.end(), [&](const auto& p) { return p.get() == r; }), joints.end());
 }
 
 void Impl::releaseJoint(JointRec& r) {
