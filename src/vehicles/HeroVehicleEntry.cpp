@@ -123,13 +123,19 @@ void HeroVehicleEntry::exitComplete(VehicleController& car) {
   if (car.isBike()) {
     showCrosshair(true);
     if (car.isCycle) GameConstants::hideSpeedMeter = false;
+    if (GamePlayManager* m = gpm.get())
+      if (GameObject* c = m->playerCanvas.get()) c->setActive(true);
   }
   setRope(true);
   GameConstants::isStafing = true;
 }
 
 void HeroVehicleEntry::ridingStep(VehicleController& bike) {
-  if (GamePlayManager* m = gpm.get()) m->setCarCameraProperties(8, 3, 8);
+  if (GamePlayManager* m = gpm.get()) {
+    m->setCarCameraProperties(8, 3, 8);
+    // As in a car, the on-foot buttons make room for the riding controls.
+    if (GameObject* c = m->playerCanvas.get(); c && c->activeSelf()) c->setActive(false);
+  }
   showCrosshair(false);
   if (bike.isCycle) GameConstants::hideSpeedMeter = true;
 }

@@ -1,12 +1,14 @@
 // The game's rules in the vehicle-entry behaviour, in the small gameplay scene with a real car: side jobs
 // by car type, the car camera, the crosshair, the tags, the speed meter and the strafing flag.
 #include "gameplay/MiniGamePlay.h"
+#include "platform/input.h"
 #include "platform/kits/character/third_person_controller.h"
 #include "platform/kits/vehicle/vehicle_camera.h"
 #include "support/car_world.h"
 #include "vehicles/HeroVehicleEntry.h"
 #include "vehicles/VehicleDisplay.h"
 #include "platform/kits/traffic/traffic_driver.h"
+#include "platform/scene/data/scene_data.h"
 
 namespace sky::testing {
 namespace {
@@ -144,6 +146,34 @@ TEST_F(CarHooksTest, ABicycleSetsTheBikeCameraAndHidesTheMeterWhileRiddenAndRest
   EXPECT_TRUE(gpm().crosshair->activeSelf());
   EXPECT_TRUE(GameConstants::isStafing);
   EXPECT_FALSE(a->getBool("DriveBike"));
+}
+
+TEST_F(CarHooksTest, TheCitysMotorbikeIsRiddenFromItsSaddleWithTheMeterShownAndTheOnFootButtonsAway) {
+  start(1, CarType::none);
+  scenedata::installProviders();
+  world.destroy(&car->gameObject());
+  car = Templates::spawn("Bike", {0, 0, 0}, math::identity())->getComponent<VehicleController>();
+  gpm().playerCanvas = child(world, "PlayerCanvas", nullptr);
+  world.step(10, 0.02f);
+  ASSERT_TRUE(car->isBike());
+  ASSERT_FALSE(car->isCycle);
+  sitDown();
+  Input::setAxis(Input::Source::Script, "Throttle", 1);  // the rider's throttle
+  world.step(50, 0.02f);
+  Input::releaseAll(Input::Source::Script);
+  EXPECT_GT(car->speed(), 3.0f);
+  // He sits on the saddle and moves with the bike.
+  EXPECT_LT(math::distance(gpm().player->transform().position(), car->seat->transform().position()), 0.3f);
+  EXPECT_EQ(camera(), Vec3(8, 3, 8));
+  EXPECT_FALSE(GameConstants::hideSpeedMeter);  // an engine: the meter stays
+  EXPECT_FALSE(gpm().playerCanvas->activeSelf());
+  EXPECT_FALSE(gpm().crosshair->activeSelf());
+  world.step(100, 0.02f);
+  getOut();
+  EXPECT_TRUE(gpm().playerCanvas->activeSelf());
+  EXPECT_TRUE(gpm().crosshair->activeSelf());
+  EXPECT_TRUE(GameConstants::isStafing);
+  EXPECT_FALSE(gpm().player->getComponent<Animator>()->getBool("DriveBike"));
 }
 
 TEST_F(CarHooksTest, ShowcaseModeTakesTheCarOnContactAndLetsItDriveItself) {

@@ -122,6 +122,35 @@ std::map<std::string, ModelDef>& models() {
     def("bus", carParts(10.5f, 2.5f, 2.1f, 0.7f, 10.3f, 0),
         {"bus_orange", "window_glass", "tyre", "headlight", "siren_red"});
 
+    // A motorbike 2.1 m long, wheels 1.4 m apart. Slots: 0 paint, 1 frame and engine, 2 tyres, 3 headlight,
+    // 4 seat.
+    def("motorbike",
+        {part("cylinder", {0, 0.32f, 0.7f}, {0.64f, 0.13f, 0.64f}, 2, {0, 0, 90}),
+         part("cylinder", {0, 0.32f, -0.7f}, {0.64f, 0.15f, 0.64f}, 2, {0, 0, 90}),
+         part("box", {0, 0.46f, 0.02f}, {0.32f, 0.3f, 0.6f}, 1),
+         part("box", {0, 0.78f, 0.24f}, {0.36f, 0.22f, 0.52f}, 0),
+         part("box", {0, 0.8f, -0.3f}, {0.3f, 0.1f, 0.62f}, 4),
+         part("box", {0, 0.7f, -0.74f}, {0.2f, 0.08f, 0.52f}, 0, {-8, 0, 0}),
+         part("box", {0, 0.66f, 0.6f}, {0.07f, 0.72f, 0.07f}, 1, {-20, 0, 0}),
+         part("box", {0, 1.0f, 0.5f}, {0.72f, 0.05f, 0.05f}, 1),
+         part("box", {0, 0.9f, 0.66f}, {0.18f, 0.14f, 0.08f}, 3),
+         part("cylinder", {0.19f, 0.36f, -0.38f}, {0.09f, 0.34f, 0.09f}, 1, {90, 0, 0})},
+        {"car_red", "metal", "tyre", "headlight", "car_black"});
+
+    // A bicycle 1.7 m long on thin wheels. Slots: 0 frame, 1 tyres, 2 saddle and grips.
+    def("bicycle",
+        {part("cylinder", {0, 0.34f, 0.53f}, {0.68f, 0.05f, 0.68f}, 1, {0, 0, 90}),
+         part("cylinder", {0, 0.34f, -0.53f}, {0.68f, 0.05f, 0.68f}, 1, {0, 0, 90}),
+         part("box", {0, 0.72f, 0.06f}, {0.05f, 0.05f, 0.66f}, 0),
+         part("box", {0, 0.52f, 0.2f}, {0.05f, 0.05f, 0.62f}, 0, {-38, 0, 0}),
+         part("box", {0, 0.55f, -0.16f}, {0.05f, 0.5f, 0.05f}, 0, {14, 0, 0}),
+         part("box", {0, 0.34f, -0.34f}, {0.05f, 0.05f, 0.4f}, 0),
+         part("box", {0, 0.55f, 0.47f}, {0.05f, 0.5f, 0.05f}, 0, {-18, 0, 0}),
+         part("box", {0, 0.86f, 0.4f}, {0.56f, 0.04f, 0.04f}, 0),
+         part("box", {0, 0.84f, -0.22f}, {0.14f, 0.06f, 0.26f}, 2),
+         part("cylinder", {0, 0.34f, 0}, {0.16f, 0.08f, 0.16f}, 0, {0, 0, 90})},
+        {"car_blue", "tyre", "car_black"});
+
     // A tank: tracks, hull, turret, barrel. Slots: 0 hull, 1 tracks, 2 barrel.
     def("tank",
         {part("box", {-1.45f, 0.5f, 0}, {0.7f, 1.0f, 6.6f}, 1), part("box", {1.45f, 0.5f, 0}, {0.7f, 1.0f, 6.6f}, 1),

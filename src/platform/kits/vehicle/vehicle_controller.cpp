@@ -23,6 +23,9 @@ void VehicleController::reflect(Reflector<VehicleController>& r) {
   r.field("trackTurnRate", &VehicleController::trackTurnRate);
   r.field("trackTurnRateAtSpeed", &VehicleController::trackTurnRateAtSpeed);
   r.field("isCycle", &VehicleController::isCycle);
+  r.field("maxLean", &VehicleController::maxLean);
+  r.field("leanRate", &VehicleController::leanRate);
+  r.field("leanBody", &VehicleController::leanBody);
   r.field("controllable", &VehicleController::controllable);
   r.field("mass", &VehicleController::mass);
   r.field("maxEngineForce", &VehicleController::maxEngineForce);
@@ -119,6 +122,19 @@ void VehicleController::setInput(float throttle, float steer, bool handbrake) {
   handbrake_ = handbrake;
 }
 
+namespace {
+VehicleController::FirstActiveHook& firstActiveHook() {
+  static VehicleController::FirstActiveHook hook;
+  return hook;
+}
+}  // namespace
+
+void VehicleController::setFirstActiveHook(FirstActiveHook hook) { firstActiveHook() = std::move(hook); }
+
+void VehicleController::start() {
+  if (const FirstActiveHook& hook = firstActiveHook()) hook(*this);
+}
+
 void VehicleController::awake() {
   Rigidbody* rb = rigidbody();
   if (!rb) {
@@ -142,8 +158,9 @@ void VehicleController::buildWheels() {
   // that it floats about a metre up.
   const float sag = 9.81f / (4.0f * std::max(w->suspensionStiffness, 1.0f));
   const float y = hover ? 0.3f : radius + rest - std::min(sag, rest * 0.9f);
-  // A bike's wheels stand close together; it is held upright by the controller.
-  const float halfTrack = isBike() ? 0.12f : std::max(track, 0.2f) * 0.5f;
+  // A bike stands on a stance of wheels a little wider than its own (they are not drawn), so that the
+  // chassis can be held upright steadily; its drawn body does the leaning.
+  const float halfTrack = isBike() ? 0.3f : std::max(track, 0.2f) * 0.5f;
   const float front = frontOffset + wheelBase * 0.5f, rear = frontOffset - wheelBase * 0.5f;
   if (isTracked()) {
     // Road wheels under each track: all driven, none steered; the tracks turn the hull.
@@ -215,16 +232,42 @@ void VehicleController::applyDrive(float dt) {
   steer_ += math::clamp(want - steer_, -stepDeg, stepDeg);
   w->setSteering(steer_);
 
-  if (isBike()) {
-    // Keeps the bike upright: a spring and damper on its roll about the forward axis.
-    if (Rigidbody* rb = rigidbody()) {
-      Vec3 fwd = transform().forward(), up = transform().up();
-      float roll = std::asin(math::clamp(math::dot(math::cross(up, Vec3(0, 1, 0)), fwd), -1.0f, 1.0f));
-      float rate = math::dot(rb->angularVelocity(), fwd);
-      float m = effectiveMass();
-      rb->addTorque(fwd * (m * (40.0f * roll - 8.0f * rate)));
-    }
-  }
+  if (isBike()) balance(dt);
+}
+
+float VehicleController::roll() const {
+  // Positive when the top is to the right of the wheels.
+  const Transform& t = transform();
+  return std::asin(math::clamp(math::dot(math::cross(t.up(), Vec3(0, 1, 0)), t.forward()), -1.0f, 1.0f)) *
+         math::kRad2Deg;
+}
+
+float VehicleController::lean() const { return lean_ + roll(); }
+
+float VehicleController::wantedLean() const {
+  Rigidbody* rb = rigidbody();
+  if (!rb) return 0;
+  // A turn of yaw rate w at speed v pulls outward with v*w; leaning by atan(v*w/g) balances it. Turning
+  // right is a positive yaw rate about the world's up.
+  const float v = speed(), yawRate = rb->angularVelocity().y;
+  const float lean = std::atan(v * yawRate / 9.81f) * math::kRad2Deg;
+  return math::clamp(lean, -maxLean, maxLean);
+}
+
+void VehicleController::balance(float dt) {
+  // The chassis is held upright: its roll rate is set to the one that takes its roll back to level in a
+  // tenth of a second (the narrow wheels alone would let it fall over).
+  Rigidbody* rb = rigidbody();
+  if (!rb) return;
+  const Vec3 fwd = transform().forward();
+  // A positive rate about the forward axis tips the top to the left, so it closes a roll to the right.
+  const float want = math::clamp(10.0f * roll() * math::kDeg2Rad, -4.0f, 4.0f);
+  const Vec3 wv = rb->angularVelocity();
+  rb->setAngularVelocity(wv + fwd * (want - math::dot(wv, fwd)));
+  // The drawn body leans into the turn, following it at a limited rate.
+  const float step = std::max(leanRate, 0.0f) * dt;
+  lean_ += math::clamp(wantedLean() - lean_, -step, step);
+  if (GameObject* b = leanBody.get()) b->transform().setLocalRotation(math::euler(0, 0, -lean_));
 }
 
 void VehicleController::steerByTracks(float dt) {

@@ -1,5 +1,7 @@
 // A drivable vehicle: one controller for every kind, with a drive model per kind on the physics layer's
-// WheeledVehicle (a car, a bike or bicycle on narrow-set wheels held upright, a hover car on long
+// WheeledVehicle (a car; a bike or bicycle, whose chassis the controller keeps upright on a stance of
+// invisible wheels while its drawn body `leanBody` leans into the turns as far as the turn at that speed
+// needs, within `maxLean`, the rider on its seat leaning with it; a hover car on long
 // invisible springs, a tracked tank on three unsteered wheel pairs that turns by its tracks, on the spot
 // if need be).
 //
@@ -15,10 +17,13 @@
 // - The parts (door handle trigger, seat, door, exit point) are read by VehicleEntry; `dropOffPoint`,
 //   `minimapIcon` and `body` are scene references for whoever needs them (riders, the map, visibility).
 // - `carType` ("type" in data) is the car's kind; it sets the default mass and is what the game's hooks decide by.
+// - The game may set one rule that runs for every vehicle when it first becomes active (at its start), for
+//   its own additions such as showing the car's map icon: setFirstActiveHook.
 #pragma once
 
 #include "platform/scene.h"
 
+#include <functional>
 #include <string>
 
 namespace sky {
@@ -55,6 +60,9 @@ class VehicleController : public Behaviour {
   // Tracked: degrees per second it turns at full steer standing still, and at its top speed.
   float trackTurnRate = 40;
   float trackTurnRateAtSpeed = 18;
+  // Bike: the most it leans into a turn, degrees, and how fast the lean follows the turn.
+  float maxLean = 35;
+  float leanRate = 90;  // degrees per second
 
   // Wheel layout in the object's frame (origin on the ground under the car's centre, +Z forward).
   float wheelBase = 2.6f;      // front axle to rear axle, metres
@@ -71,6 +79,7 @@ class VehicleController : public Behaviour {
   Ref<GameObject> dropOffPoint;  // where a rider gets out
   Ref<GameObject> minimapIcon;   // the car's icon on the map
   Ref<GameObject> body;          // the drawn body (visibility checks)
+  Ref<GameObject> leanBody;      // bike: the drawn part that leans (a child at the wheels' ground line)
 
   // Input names.
   std::string throttleAxis = "Throttle", steerAxis = "Steer";
@@ -91,6 +100,13 @@ class VehicleController : public Behaviour {
   float steerAngle() const { return steer_; }
   // The largest steering angle at `speed` m/s: full lock easing to the high-speed angle.
   float steerLimit(float speed) const;
+  // How far a bike leans to its right now, degrees (negative: to its left): its drawn lean and whatever
+  // roll its chassis has.
+  float lean() const;
+  // The chassis' own roll to the right, degrees.
+  float roll() const;
+  // The lean a bike wants now: the angle at which gravity balances the turn it makes at its speed.
+  float wantedLean() const;
   bool isBike() const { return drive == DriveModel::Bike; }
   bool isTracked() const { return drive == DriveModel::Tracked; }
   bool isHover() const { return drive == DriveModel::Hover || carType == CarType::Hover; }
@@ -106,7 +122,12 @@ class VehicleController : public Behaviour {
   Rigidbody* rigidbody() const;
   WheeledVehicle* wheels() const;
 
+  // The game's rule for a vehicle that has just become active for the first time (empty: none).
+  using FirstActiveHook = std::function<void(VehicleController&)>;
+  static void setFirstActiveHook(FirstActiveHook hook);
+
   void awake() override;
+  void start() override;
   void fixedUpdate() override;
 
  protected:
@@ -118,9 +139,11 @@ class VehicleController : public Behaviour {
  private:
   void buildWheels();
   void steerByTracks(float dt);
+  void balance(float dt);
   float throttle_ = 0, steerIn_ = 0;
   bool handbrake_ = false;
   float steer_ = 0;
+  float lean_ = 0;  // the drawn lean, degrees
 };
 
 }  // namespace sky
