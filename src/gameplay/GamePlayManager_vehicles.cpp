@@ -15,6 +15,8 @@ void GamePlayManager::reflectVehicles(Reflector<GamePlayManager>& r) {
   r.bind("exitTank", &GamePlayManager::exitTank);
   r.bind("enterHeli", &GamePlayManager::enterHeli);
   r.bind("exitHeli", &GamePlayManager::exitHeli);
+  r.bind("bigMapOpened", &GamePlayManager::bigMapOpened);
+  r.bind("bigMapClosed", &GamePlayManager::bigMapClosed);
 }
 
 namespace {
@@ -87,6 +89,17 @@ void GamePlayManager::exitHeli() {
   if (player) player->transform().setParent(nullptr);
   GameConstants::hideSpeedMeter = false;
   GameConstants::isHeli = false;
+}
+
+// The full-screen map covers the tank's or the helicopter's controls while it is open.
+void GamePlayManager::bigMapOpened() {
+  if (GameConstants::isHeli) setActive(heliCanvas, false);
+  if (GameConstants::isTank) setActive(tankCanvas, false);
+}
+
+void GamePlayManager::bigMapClosed() {
+  if (GameConstants::isHeli) setActive(heliCanvas, true);
+  if (GameConstants::isTank) setActive(tankCanvas, true);
 }
 
 void GamePlayManager::setCarCameraProperties(float dist, float height, float angle) {
