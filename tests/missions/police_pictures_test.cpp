@@ -4,6 +4,7 @@
 #include "enemies/My_AI_Controller.h"
 #include "gameplay/GamePlayManager.h"
 #include "hero/HeroFollowCamera.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/scene/data/scene_data.h"
 #include "platform/ui.h"
@@ -83,9 +84,19 @@ TEST_F(PolicePictures, AWalkerKnockedOverByACar) {
   auto* ai = walker->getComponent<My_AI_Controller>();
   for (int i = 0; i < 90 && !ai->fallen(); ++i) w.step(1);
   ASSERT_TRUE(ai->fallen());
-  w.advance(0.3f);
+  auto* rig = walker->getComponentInChildren<FigureRig>(true);
+  ASSERT_NE(rig, nullptr);
+  // Close by, looking at the body as it flies and where it lies.
+  auto lookAtBody = [&](float back) {
+    const Vec3 hips = rig->part(FigureJoint::Hips)->position();
+    cam->transform().setPosition(hips + Vec3(-1.5f, 1.6f, -back));
+    cam->transform().lookAt(hips + Vec3(0, 0.2f, 0));
+  };
+  w.advance(0.2f);
+  lookAtBody(6);
   shot("ragdoll_fall");
   w.advance(2.5f);
+  lookAtBody(3.5f);
   shot("ragdoll_down");
 }
 
