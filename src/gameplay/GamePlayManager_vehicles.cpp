@@ -29,9 +29,13 @@ TankTurretController* turretOf(const Ref<GameObject>& tank) {
 FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
   return heli ? heli->getComponentInChildren<FlyBehaviour>(true) : nullptr;
 }
-// The vehicle's player-control switch of the car physics kit.
+// The vehicle's player-control switch of the car physics kit. A vehicle the player lets go of stands
+// with its brakes on; it would otherwise go on with the last controls it was given.
 void setControllable(const Ref<GameObject>& vehicle, bool on) {
-  if (auto* v = vehicle ? vehicle->getComponent<VehicleController>() : nullptr) v->controllable = on;
+  auto* v = vehicle ? vehicle->getComponent<VehicleController>() : nullptr;
+  if (!v) return;
+  v->controllable = on;
+  if (!on) v->stop();
 }
 }  // namespace
 
