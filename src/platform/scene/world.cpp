@@ -3,6 +3,7 @@
 #include "platform/scene/log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -290,12 +291,28 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
       auto& sib = p->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
     }
-  std::unordered_set<const void*> dead;
+  // The world's lists are long (a city holds tens of thousands of objects and components) and the batch is
+  // usually one car or one pedestrian whose parts were made together: a test of the dead set's address range
+  // turns nearly every entry away before the hash lookup.
+  struct DeadSet {
+    std::unordered_set<const void*> set;
+    std::uintptr_t lo = UINTPTR_MAX, hi = 0;
+    void add(const void* p) {
+      set.insert(p);
+      const auto a = reinterpret_cast<std::uintptr_t>(p);
+      lo = std::min(lo, a);
+      hi = std::max(hi, a);
+    }
+    bool count(const void* p) const {
+      const auto a = reinterpret_cast<std::uintptr_t>(p);
+      return a >= lo && a <= hi && set.count(p) != 0;
+    }
+  } dead;
   bool movedDead = false;
   for (GameObject* o : subtree) {
     movedDead = movedDead || o->transform_.queued_;
-    dead.insert(o);
-    for (auto& c : o->components_) dead.insert(c.get());
+    dead.add(o);
+    for (auto& c : o->components_) dead.add(c.get());
   }
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* o) { return dead.count(o); }),
                  objects_.end());
