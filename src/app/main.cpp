@@ -145,6 +145,9 @@ int run(int argc, char** argv) {
 
   if (!o.dataRoot.empty()) sky::Application::setDataRoot(o.dataRoot);
   if (!o.dataDir.empty()) sky::Application::setPersistentDataPath(o.dataDir);
+  // The console shows what needs attention; every line is kept in the log file (the window's) or the
+  // dump (the runner's).
+  if (!o.verbose) sky::Log::setEchoLevel(sky::LogLevel::Warning);
   sky::Application::setHeadless(o.headless || o.checkData.has_value());
   sky::scenedata::installProviders();
 
@@ -159,6 +162,12 @@ int run(int argc, char** argv) {
   std::vector<sky::scenedata::DataError> animatorErrors;
   sky::animdata::loadControllers(sky::Application::dataRoot(), animatorErrors);
   for (const auto& e : animatorErrors) sky::Log::error(e.text());
+  if (!o.headless) {
+    const std::string logFile =
+        (std::filesystem::path(sky::Application::persistentDataPath()) / sky::app::kLogFileName).string();
+    if (!sky::Log::openFile(logFile)) std::fprintf(stderr, "skylash: cannot write the log file %s\n", logFile.c_str());
+    sky::Log::infof("Starting in scene '{}'; player's data folder {}", o.scene, sky::Application::persistentDataPath());
+  }
   sky::GameConstants::loadAppConfig();
   if (o.offline) sky::Device::setOnline(false);
   if (!o.now.empty()) sky::Device::setRunningClock(*sky::LocalDateTime::parseMinute(o.now));

@@ -3,6 +3,7 @@
 #include "app/dump.h"
 #include "app/play_tools.h"
 #include "app/startup.h"
+#include "gameplay/DeveloperKeys.h"
 #include "platform/scene.h"
 #include "render/app_window.h"
 
@@ -35,7 +36,15 @@ int runWindowedGame(const AppOptions& options) {
   if (o.secondsGiven) w.quitAfterSeconds = o.seconds;
   w.screenshot = o.screenshot;
   long long frame = 0;
-  w.beforeFrame = [&](float dt) { tools.beforeFrame(world, ++frame, dt); };
+  Ref<GameObject> devKeys;
+  w.beforeFrame = [&](float dt) {
+    // The developer keys join every scene the game loads, and only with --dev.
+    if (o.dev && !devKeys) {
+      devKeys = world.createObject("DeveloperKeys");
+      devKeys->addComponent<DeveloperKeys>();
+    }
+    tools.beforeFrame(world, ++frame, dt);
+  };
   w.afterFrame = [&] { tools.afterFrame(world, frame); };
   const int rc = render::runWindowed(world, w);
   const int toolsCode = tools.finish(world);

@@ -26,8 +26,8 @@ constexpr StarLevel kStarLevels[] = {
 constexpr float kCoolingFillPerSecond = 0.1f;  // a full ring takes 10 s of continuous stay
 
 // The police spawner on the main camera restarts its count of placed cars on this message.
-void resetSpawnerCounts(const Ref<GameObject>& mainCam) {
-  if (mainCam) mainCam->sendMessage("resetAICounts");
+void resetSpawnerCounts(const Ref<GameObject>& mainCam, const Component* sender) {
+  if (mainCam) mainCam->sendMessage("resetAICounts", {}, sender);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void GamePlayManager::handleStars() {
     }
   if (!level) return;
   Log::info(level->log);
-  resetSpawnerCounts(mainCam);
+  resetSpawnerCounts(mainCam, this);
   GameConstants::policeCarMax = level->policeCars;
   GameConstants::swatCarMax = level->swatCars;
   GameConstants::starCount = level->policeCars + level->swatCars;
@@ -66,7 +66,7 @@ void GamePlayManager::set5Stars() {
 }
 
 void GamePlayManager::coolDown() {
-  resetSpawnerCounts(mainCam);
+  resetSpawnerCounts(mainCam, this);
   GameConstants::policeCarMax = 0;
   GameConstants::swatCarMax = 0;
   GameConstants::starCount = 0;

@@ -20,6 +20,7 @@ void LevelManager::reflect(Reflector<LevelManager>& r) {
   r.field("taxiPassengerSP", &LevelManager::taxiPassengerSP);
   r.field("taxiPassengerDest", &LevelManager::taxiPassengerDest);
   r.field("ambulanceDest", &LevelManager::ambulanceDest);
+  r.field("freeModeStart", &LevelManager::freeModeStart);
   r.field("missionStartPoints", &LevelManager::missionStartPoints);
   r.field("missionDestinations", &LevelManager::missionDestinations);
   r.field("mode", &LevelManager::mode);
@@ -67,9 +68,14 @@ void LevelManager::start() {
   if (!gpm) gpm = World::current().findObjectOfType<GamePlayManager>(true);
   if (GameConstants::activeMode == 1) {
     loadMissions();
-    // After a game over the free mode starts at the hospital.
-    if (wasDead_ && gpm && gpm->player && ambulanceDest)
-      gpm->player->transform().setPosition(ambulanceDest->transform().position());
+    // After a game over the free mode starts at the hospital, else at its start point; a point placed
+    // in the city stands clear of walls first.
+    const Ref<GameObject>& at = wasDead_ ? ambulanceDest : freeModeStart;
+    if (at && gpm && gpm->player) {
+      at->sendMessage("settle", {}, this);
+      if (wasDead_) gpm->player->transform().setPosition(at->transform().position());
+      else gpm->player->transform().setPositionAndRotation(at->transform().position(), at->transform().rotation());
+    }
     return;
   }
   loadLevel();
@@ -91,7 +97,7 @@ void LevelManager::loadLevel() {
   const size_t i = static_cast<size_t>(n - 1);
   if (i < levels.size() && levels[i]) levels[i]->setActive(true);
   if (i < startingPoints.size() && startingPoints[i] && gpm && gpm->player) {
-    startingPoints[i]->sendMessage("settle");  // a start point placed in the city stands clear of walls
+    startingPoints[i]->sendMessage("settle", {}, this);  // a start point placed in the city stands clear of walls
     const Transform& at = startingPoints[i]->transform();
     gpm->player->transform().setPositionAndRotation(at.position(), at.rotation());
   }

@@ -27,6 +27,7 @@ class LevelManager : public Behaviour {
   std::vector<Ref<GameObject>> taxiPassengerSP;    // pick-up points of the side jobs
   std::vector<Ref<GameObject>> taxiPassengerDest;  // drop-off points; element i belongs to pick-up i
   Ref<GameObject> ambulanceDest;                   // the hospital
+  Ref<GameObject> freeModeStart;                   // where the hero stands when the free mode starts
   Ref<GameObject> missionStartPoints;              // children: where mission givers may appear
   Ref<GameObject> missionDestinations;             // children (inactive): the mission givers, in order
   int mode = 1;

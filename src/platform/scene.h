@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/math.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/log.h"
 #include "platform/scene/object.h"

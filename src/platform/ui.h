@@ -170,6 +170,7 @@ class Button : public Component {
   std::vector<UIAction> onRelease;  // that pointer went up (power off)
   std::string key;                  // a key that clicks it while it is shown ("P", "Return")
   std::string padButton;            // a controller button that clicks it ("Pad start")
+  std::string help;                 // what it does in the player's words, for the help panel ("Pause")
   bool cancel = false;              // "Back" clicks it while it can be reached (a panel's back button)
   bool focusFirst = false;          // where the focus starts on its canvas
   Color normalColor = Color::white();
@@ -222,6 +223,7 @@ class Joystick : public Component {
   // stick, the camera stick "IJKL" and the right stick; "none" turns it off.
   std::string keys;
   std::string padStick;
+  std::string help;  // for the help panel; empty: "Move" or "Look" by its axes
   bool floating = false;  // appears where the thumb lands (see above)
   Color baseColor{1, 1, 1, 0.25f};
   Color knobColor{1, 1, 1, 0.75f};
@@ -266,6 +268,7 @@ class HoldButton : public Component {
   // and "Pad leftshoulder"; "none" turns it off.
   std::string key;
   std::string padButton;
+  std::string help;  // for the help panel; empty: said by its button ("grab": "Rope / pull")
   Color pressedColor{0.72f, 0.72f, 0.72f, 1};
 
   bool held() const { return pointers_ > 0 || keyHeld_; }
@@ -335,6 +338,9 @@ class UI {
 
   // Key hints of the controls now shown ("E: grab"), for the help panel.
   static std::vector<std::string> shownControlKeys(World& w);
+  // Every control of the scene, shown now or not, with its key and what it does in the player's words
+  // ("Left Shift: Swing"), each once; the help panel lists them.
+  static std::vector<std::string> controlHelp(World& w);
 };
 
 }  // namespace sky

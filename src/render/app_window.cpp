@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/scene.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
@@ -26,13 +27,21 @@ namespace {
 
 bool g_running = false;
 
-// How far the right mouse button's look drag turns per pixel ("Mouse X" / "Mouse Y").
+// How far mouse look turns per pixel ("Mouse X" / "Mouse Y") at a sensitivity of 100 %.
 constexpr float kMouseLookPerPixel = 0.1f;
+
+// The look sensitivity the settings store holds, as a factor (10 % to 300 %, default 100 %).
+float lookSensitivity() {
+  const int percent = SettingsStore::getInt(kLookSensitivityKey, 100);
+  return static_cast<float>(std::clamp(percent, 10, 300)) / 100.0f;
+}
 
 struct LoopState {
   Overlays shown;
   double helpHintUntil = 6;  // seconds of real time the "H: help" hint stays
   bool rightHeld = false;
+  bool captured = false;  // the pointer is held by the window for mouse look
+  bool escapeFreed = false;  // the Escape now held freed the pointer (its release is not "Back")
   Vec2 mouseDelta{0, 0};
   std::map<SDL_FingerID, int> fingers;
   int nextFinger = 1;
@@ -44,6 +53,16 @@ struct LoopState {
 
 Vec2 windowPoint(const LoopState& s, int x, int y) { return {x * s.pixelRatio, y * s.pixelRatio}; }
 
+// A click on the game (not on a control) captures the pointer: the mouse then looks around without a
+// button held. Escape and losing focus give it back.
+void setCaptured(LoopState& s, bool on) {
+  if (s.captured == on) return;
+  s.captured = on;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  if (on) SDL_SetWindowGrab(SDL_GetMouseFocus(), SDL_TRUE);
+  else if (SDL_Window* w = SDL_GetMouseFocus()) SDL_SetWindowGrab(w, SDL_FALSE);
+}
+
 void updateSize(SDL_Window* win, LoopState& s) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(win, &ww, &wh);
@@ -52,7 +71,7 @@ void updateSize(SDL_Window* win, LoopState& s) {
   UI::setScreenSize(s.drawW, s.drawH);
 }
 
-void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) {
+void handleEvent(const SDL_Event& e, SDL_Window* win, World& world, LoopState& s, bool& quit) {
   switch (e.type) {
     case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
@@ -67,6 +86,7 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) 
         Input::releaseAll(Input::Source::Mouse);
         UI::cancelPointers();
         s.rightHeld = false;
+        setCaptured(s, false);
       }
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Audio::setMuted(false);
       break;
@@ -80,6 +100,12 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) 
       if (e.key.repeat) break;
       bool down = e.type == SDL_KEYDOWN;
       SDL_Scancode sc = e.key.keysym.scancode;
+      // The first Escape only frees a captured pointer; the next one is the game's "Back".
+      if (sc == SDL_SCANCODE_ESCAPE && (s.captured || s.escapeFreed)) {
+        if (down) setCaptured(s, false);
+        s.escapeFreed = down;
+        break;
+      }
       if (down && sc == SDL_SCANCODE_F1) s.shown.devOverlay = !s.shown.devOverlay;
       if (down && sc == SDL_SCANCODE_H) {
         s.shown.help = !s.shown.help;
@@ -95,6 +121,11 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) 
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       Vec2 p = windowPoint(s, e.button.x, e.button.y);
       if (e.button.button == SDL_BUTTON_LEFT) {
+        if (s.captured) break;  // no pointer on screen while the mouse looks around
+        if (down && !UI::hitTest(world, UI::toLayout(p))) {
+          setCaptured(s, true);
+          break;
+        }
         if (down) UI::pointerDown(UI::kMouse, p);
         else UI::pointerUp(UI::kMouse, p);
       } else if (e.button.button == SDL_BUTTON_RIGHT) {
@@ -105,8 +136,8 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, LoopState& s, bool& quit) 
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      UI::pointerMove(UI::kMouse, windowPoint(s, e.motion.x, e.motion.y));
-      if (s.rightHeld) s.mouseDelta += Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
+      if (!s.captured) UI::pointerMove(UI::kMouse, windowPoint(s, e.motion.x, e.motion.y));
+      if (s.rightHeld || s.captured) s.mouseDelta += Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -208,13 +239,14 @@ int runWindowed(World& world, const WindowOptions& options) {
   bool quit = false;
   while (!quit && !Application::quitRequested()) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e, win.window, s, quit);
+    while (SDL_PollEvent(&e)) handleEvent(e, win.window, world, s, quit);
     if (s.pauseDue) {
       s.pauseDue = false;
       world.applicationPause(true);
     }
-    Input::setAxis(Input::Source::Mouse, "Mouse X", s.mouseDelta.x * kMouseLookPerPixel);
-    Input::setAxis(Input::Source::Mouse, "Mouse Y", s.mouseDelta.y * kMouseLookPerPixel);
+    const float look = kMouseLookPerPixel * lookSensitivity();
+    Input::setAxis(Input::Source::Mouse, "Mouse X", s.mouseDelta.x * look);
+    Input::setAxis(Input::Source::Mouse, "Mouse Y", s.mouseDelta.y * look);
     s.mouseDelta = {0, 0};
 
     double t = now();
@@ -249,6 +281,7 @@ int runWindowed(World& world, const WindowOptions& options) {
       result = 2;
     }
   }
+  setCaptured(s, false);
   world.applicationQuit();
   SceneManager::setLoadProgressListener(nullptr);
   g_running = false;

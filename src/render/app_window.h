@@ -26,6 +26,9 @@ struct WindowOptions {
   std::function<void()> afterFrame;
 };
 
+// The settings-store key of the mouse-look sensitivity: an integer percent, 10 to 300 (default 100).
+constexpr const char* kLookSensitivityKey = "lookSensitivity";
+
 // Opens the window and runs frames of `world` (its first scene already loaded) until the window is
 // closed or Application::quit() is called, capped at Application::targetFrameRate(). Draws after every
 // frame, feeds keyboard, mouse, touch and controllers into Input and the UI, opens the sound device

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace sky::render {
 
 void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays& o, int width, int height) {
@@ -25,19 +27,25 @@ void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays
             Color(0.75f, 1, 0.75f, 1), TextAlign::UpperLeft, false, false);
   }
   if (o.help) {
-    std::string t = "Keys\n";
-    for (const std::string& line : UI::shownControlKeys(w)) t += line + "\n";
-    for (const Input::Binding& b : Input::bindings())
-      if (b.key.rfind("Pad ", 0) != 0 && b.key != "AC Back" && b.button != "Submit" && b.button.rfind("UI ", 0) != 0)
-        t += b.key + ": " + b.button + "\n";
+    std::string t = "Controls\n";
+    for (const std::string& line : UI::controlHelp(w)) t += line + "\n";
+    t += "Mouse: look around (click the game to capture the pointer)\n";
     t += "Menus: arrows move, Enter presses, Escape goes back\n";
-    t += "Left mouse: touch the screen\nRight mouse drag: look around\nGame controller: sticks and buttons\n";
+    t += "Escape: free the pointer, then back\nLeft mouse (pointer free): touch the on-screen controls\n";
+    t += "Right mouse drag (pointer free): look around\nGame controller: sticks and buttons\n";
     t += "F1: developer overlay\nH: close this help";
-    Vec2 size = ui.measure(t, 22 * k);
+    // The list grows with the scene's controls: a smaller letter keeps it on the screen.
+    float font = 22 * k;
+    Vec2 size = ui.measure(t, font);
+    const float fit = std::min((width - 80 * k) / size.x, (height - 60 * k) / size.y);
+    if (fit < 1) {
+      font *= fit;
+      size = ui.measure(t, font);
+    }
     Rect box{{width * 0.5f - size.x * 0.5f - 28 * k, height * 0.5f - size.y * 0.5f - 22 * k},
              {width * 0.5f + size.x * 0.5f + 28 * k, height * 0.5f + size.y * 0.5f + 22 * k}};
-    ui.rect(box, Color(0.05f, 0.07f, 0.12f, 0.9f), 14 * k);
-    ui.text(t, {{box.min.x + 28 * k, box.min.y}, {box.max.x, box.max.y - 22 * k}}, 22 * k, Color::white(),
+    ui.rect(box, Color(0.05f, 0.07f, 0.12f, 0.96f), 14 * k);  // nearly opaque: no HUD text shows through
+    ui.text(t, {{box.min.x + 28 * k, box.min.y}, {box.max.x, box.max.y - 22 * k}}, font, Color::white(),
             TextAlign::UpperLeft, false, false);
   } else if (o.hint) {
     ui.text("H: help   F1: overlay", {{0, 8 * k}, {width - 14 * k, 40 * k}}, 18 * k, Color(1, 1, 1, 0.85f),

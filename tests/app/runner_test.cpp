@@ -319,6 +319,27 @@ TEST_F(RunnerTest, OutOfRangeNumbersInDataAreErrorsWithTheirPath) {
   EXPECT_NE(r.out.find("2 problem(s)"), std::string::npos) << r.out;
 }
 
+TEST_F(RunnerTest, CheckDataReportsOperationsNoBehaviourOffers) {
+  fs::create_directories(dir_ / "unbound" / "scenes");
+  write("unbound/scenes/Unbound.json", R"({"objects": [
+    {"name": "Counter", "components": [{"type": "FixtureCounter"}]},
+    {"name": "Cam"},
+    {"name": "Btn", "components": [{"type": "Button", "fields": {"onClick": [
+      {"target": "Cam", "op": "callTheMoon"}, {"target": "Cam", "op": "Add", "arg": 1},
+      {"target": "Counter", "op": "Add", "arg": 1}]}}]}]})");
+  ProcessResult r = run({"--check-data", (dir_ / "unbound").string()});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("Unbound.json: /objects/2/components/0/fields/onClick/0/op: unknown operation 'callTheMoon': "
+                       "no registered behaviour offers it"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Unbound.json: /objects/2/components/0/fields/onClick/1/op: unknown operation 'Add': no "
+                       "component of 'Cam' has it (offered by"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("2 problem(s)"), std::string::npos) << r.out;
+}
+
 TEST_F(RunnerTest, WindowedScreenshotAndDumpAreWrittenWhenTheWindowCloses) {
   ProcessResult r = run({"--data-root", kData + "/app", "--data-dir", (dir_ / "home").string(), "--scene",
                          "RunnerFixture", "--seconds", "0.5", "--screenshot", "win.png", "--dump", "win.json"},
@@ -335,6 +356,31 @@ TEST_F(RunnerTest, WindowedScreenshotAndDumpAreWrittenWhenTheWindowCloses) {
     EXPECT_EQ(bad.code, 2) << opt;
     EXPECT_NE(bad.err.find(std::string("skylash: ") + opt + " does nothing without --headless"), std::string::npos) << bad.err;
   }
+}
+
+TEST_F(RunnerTest, TheWindowLogsToARotatedFileAndTheConsoleShowsWarningsUnlessVerbose) {
+  const std::string home = (dir_ / "home").string();
+  std::vector<std::string> args = {"--data-root", kData + "/app", "--data-dir", home, "--scene", "RunnerFixture",
+                                   "--seconds", "0.3"};
+  ProcessResult first = run(args, kGraphicsEnv);
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string log = readFile(dir_ / "home" / "skylash.log");
+  EXPECT_NE(log.find("warning: no layer set-up"), std::string::npos) << log;  // a warning of this fixture
+  EXPECT_NE(first.err.find("warning: no layer set-up"), std::string::npos) << first.err;
+  // Info lines are in the file; the console shows them only with --verbose.
+  std::vector<std::string> verbose = args;
+  verbose.push_back("--verbose");
+  ProcessResult second = run(verbose, kGraphicsEnv);
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_TRUE(fs::exists(dir_ / "home" / "skylash.log.1"));
+  EXPECT_EQ(readFile(dir_ / "home" / "skylash.log.1"), log);
+  const std::string info = "Starting in scene 'RunnerFixture'";
+  EXPECT_NE(log.find(info), std::string::npos) << log;
+  EXPECT_EQ(first.err.find(info), std::string::npos) << first.err;
+  EXPECT_NE(second.err.find(info), std::string::npos) << second.err;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(run(args, kGraphicsEnv).code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "home" / "skylash.log.3"));
+  EXPECT_FALSE(fs::exists(dir_ / "home" / "skylash.log.4"));
 }
 
 TEST_F(RunnerTest, FailedStepStillWritesTheDump) {

@@ -1,4 +1,6 @@
-// The keys a person uses in the real GamePlay scene: P pauses, Enter resumes, K counts an enemy.
+// The keys a person uses in the real GamePlay scene: P pauses, Enter resumes; with the developer keys
+// (the window's --dev) K counts an enemy.
+#include "gameplay/DeveloperKeys.h"
 #include "gameplay/GamePlayManager.h"
 #include "platform/input.h"
 #include "platform/scene.h"
@@ -28,6 +30,9 @@ TEST(GamePlayKeys, PauseResumeAndCompleteLevel1ByKeyboard) {
   GameConstants::activeMode = 2;
   GameConstants::activeLevel = 1;
   ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  // The shipped scene has no developer keys; the windowed game adds them with --dev.
+  EXPECT_EQ(world.findObjectOfType<DeveloperKeys>(true), nullptr);
+  world.createObject("DeveloperKeys")->addComponent<DeveloperKeys>();
   world.advance(0.5f);
   auto tap = [&](const char* key) {
     Input::setKey(key, true);

@@ -37,7 +37,7 @@ TEST(TaxiJobStart, TheHeroWalksToTheTaxiGetsInAndTheJobStarts) {
   fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
   if (fs::exists(cache / "navmesh"))
     fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  auto r = runSkylash({"--headless", "--scene", "GamePlay", "--mode", "1", "--seconds", "19", "--seed", "3",
+  auto r = runSkylash({"--headless", "--scene", "GamePlay", "--mode", "1", "--seconds", "27", "--seed", "3",
                        "--data-dir", (dir / "home").string(), "--script", kScript, "--dump", "end.json"},
                       dir, {{"SKY_LOG_QUIET", "1"}});
   ASSERT_EQ(r.code, 0) << r.err;

@@ -4,6 +4,14 @@
 #include "platform/scene.h"
 #include "render/app_window.h"
 #include "render/gl_context.h"
+#include "platform/input.h"
+#include "platform/settings_store.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +33,73 @@ class QuitAfter : public Behaviour {
 void QuitAfter::reflect(Reflector<QuitAfter>& r) { r.field("frames", &QuitAfter::frames); }
 SKY_REGISTER(QuitAfter)
 
+// Plays a player's mouse into the window's event queue, one step a frame, and notes what the game saw.
+class MousePlayer : public Behaviour {
+  SKY_TYPE(MousePlayer, Behaviour)
+  int frame = 0;
+  std::vector<float> lookX;  // "Mouse X" each frame
+  bool backSeen = false;
+  static void push(Uint32 type, int xrel = 0, SDL_Scancode key = SDL_SCANCODE_UNKNOWN) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = 640;
+      e.button.y = 360;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    } else if (type == SDL_MOUSEMOTION) {
+      e.motion.x = 640;
+      e.motion.y = 360;
+      e.motion.xrel = xrel;
+    } else {
+      e.key.keysym.scancode = key;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&e);
+  }
+  void update() override {
+    lookX.push_back(Input::getAxis("Mouse X"));
+    if (Input::getButton("Back")) backSeen = true;
+    switch (frame++) {
+      case 0: push(SDL_MOUSEMOTION, 3); break;             // free pointer, no button: no look
+      case 1: push(SDL_MOUSEBUTTONDOWN); push(SDL_MOUSEBUTTONUP); break;  // a click on the game captures
+      case 2: push(SDL_MOUSEMOTION, 3); break;             // captured: the mouse looks
+      case 3: push(SDL_KEYDOWN, 0, SDL_SCANCODE_ESCAPE); break;  // frees the pointer, is not "Back"
+      case 4: push(SDL_KEYUP, 0, SDL_SCANCODE_ESCAPE); break;
+      case 5: push(SDL_MOUSEMOTION, 3); break;             // free again: no look
+      case 7: Application::quit(); break;
+      default: break;
+    }
+  }
+};
+void MousePlayer::reflect(Reflector<MousePlayer>&) {}
+SKY_REGISTER(MousePlayer)
+
 namespace {
+
+TEST(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEscapeFreesIt) {
+  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
+  Log::setEcho(false);
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("sky_mouse_" + std::to_string(::getpid()));
+  SettingsStore::open(home.string());
+  SettingsStore::setInt(render::kLookSensitivityKey, 200);
+  World w;
+  auto* m = w.createObject("Mouse")->addComponent<MousePlayer>();
+  w.createObject("Camera")->addComponent<Camera>();
+  Application::setTargetFrameRate(0);
+  render::WindowOptions opt;
+  opt.quitAfterSeconds = 30;
+  int rc = render::runWindowed(w, opt);
+  SettingsStore::close();
+  std::filesystem::remove_all(home);
+  if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+  ASSERT_GE(m->lookX.size(), 7u);
+  EXPECT_FLOAT_EQ(m->lookX[1], 0);         // motion with the pointer free
+  EXPECT_FLOAT_EQ(m->lookX[3], 3 * 0.1f * 2);  // captured, at 200 % (an axis stops at 1)
+  EXPECT_FLOAT_EQ(m->lookX[6], 0);         // freed by Escape
+  EXPECT_FALSE(m->backSeen);
+  Application::clearQuit();
+}
 
 TEST(AppWindow, RunsFramesUntilTheGameQuits) {
   if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";

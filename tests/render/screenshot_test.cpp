@@ -247,6 +247,55 @@ TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
   }
 }
 
+TEST(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
+  Log::setEcho(false);
+  scenedata::installProviders();
+  World w;
+  ASSERT_TRUE(w.loadSceneNow("GamePlay"));
+  w.step(2);
+  const std::vector<std::string> lines = UI::controlHelp(w);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  // Every control, the swing button too (it shows only in the air), in words rather than object names.
+  for (const char* want : {"Left Shift: Swing on the rope (in the air)", "P: Pause", "R: Let go of the rope",
+                           "WASD/Arrows: Move", "E: Rope: shoot it at a building, pull", "Q: Power (close range)",
+                           "T: The hero's power", "F: Get in (a car at its door, the tank, the helicopter), Get out"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  for (const char* never : {"Btn", "Horizontal / Vertical", "A (power)", ": grab", ": Button", "Exit"})
+    EXPECT_EQ(all.find(never), std::string::npos) << never << "\n" << all;
+  render::Overlays o;
+  o.help = true;
+  std::string path = outPath("help_gameplay.png");
+  shoot(w, path, 1280, 720, o);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  // Readable: over the middle of the screen, where the panel sits on the busiest part of the HUD (the
+  // mission panel), most pixels are the panel's dark ground and a good share are its white letters. A
+  // see-through panel lets the scene and the HUD's own texts raise the ground; missing text has no
+  // bright pixels.
+  std::vector<float> light;
+  for (int y = 200; y < 520; ++y)
+    for (int x = 400; x < 880; ++x) light.push_back(p.at(x, y).r + p.at(x, y).g + p.at(x, y).b);
+  std::sort(light.begin(), light.end());
+  const float ground = light[light.size() / 2];
+  const float letters = static_cast<float>(light.end() - std::upper_bound(light.begin(), light.end(), 1.8f)) / light.size();
+  const float even = static_cast<float>(std::upper_bound(light.begin(), light.end(), ground + 0.1f) -
+                                        std::lower_bound(light.begin(), light.end(), ground - 0.1f)) / light.size();
+  EXPECT_LT(ground, 0.4f) << "the panel's ground is dark";  // 0.27 now; 0.49 at half its opacity
+  EXPECT_GT(even, 0.6f) << "and even: nothing behind shows through";  // 0.78 now; 0.05 at half its opacity
+  EXPECT_GT(letters, 0.02f) << "white letters on it";  // 7.5 % with this list of keys
+  // It fits on the screen: the panel's ground does not reach the left and right edges.
+  int edge = 0, edgeAll = 0;
+  for (int y = 200; y < 520; ++y)
+    for (int x : {2, 6, 1273, 1277}) {
+      const Vec3 c = p.at(x, y);
+      edge += std::abs(c.r + c.g + c.b - ground) < 0.1f;
+      ++edgeAll;
+    }
+  EXPECT_LT(edge, edgeAll / 2) << "the panel runs off the screen";
+}
+
 TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   Log::setEcho(false);
   World w;

@@ -1,5 +1,6 @@
 #include "platform/scene/game_object.h"
 
+#include "platform/scene/fields.h"
 #include "platform/scene/log.h"
 #include "platform/scene/world.h"
 
@@ -335,11 +336,12 @@ void GameObject::attach(std::unique_ptr<Component> c) {
   world_->registerComponent(raw);
 }
 
-void GameObject::sendMessage(const std::string& op, const OpArg& arg) {
+void GameObject::sendMessage(const std::string& op, const OpArg& arg, const Component* sender) {
   // Copy: an operation may add components to this object.
   std::vector<Ref<Component>> targets;
   for (auto& c : components_)
     if (!c->destroyRequested_ && c->type().findOp(op)) targets.emplace_back(c.get());
+  if (targets.empty()) unknownNames::report(unknownNames::Kind::Message, op, sender, *this);
   for (auto& r : targets)
     if (Component* c = r.get()) c->call(op, arg);
 }

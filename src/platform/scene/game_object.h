@@ -264,8 +264,9 @@ class GameObject final : public Object {
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  // Runs `op` on every component of this object that has it; no error if none has it.
-  void sendMessage(const std::string& op, const OpArg& arg = {});
+  // Runs `op` on every component of this object that has it. None having it is no error, but a name
+  // that no behaviour of the running scene offers is logged once, naming `sender` (the behaviour asking).
+  void sendMessage(const std::string& op, const OpArg& arg = {}, const Component* sender = nullptr);
 
  private:
   friend class World;

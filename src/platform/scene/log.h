@@ -40,6 +40,13 @@ class Log {
   static bool contains(const std::string& text);
   // Lines are echoed to stderr unless turned off (tests keep output quiet).
   static void setEcho(bool echo);
+  // Only lines at `least` or above reach stderr (the game shows warnings and errors unless --verbose).
+  static void setEchoLevel(LogLevel least);
+  // Every line also goes to `path`. A file already there is kept as `path.1` (and that as `path.2`, up
+  // to `keep` old files), and so is the current one once it grows past `maxBytes`. False (the log goes
+  // on without a file) when it cannot be opened.
+  static bool openFile(const std::string& path, int keep = 3, long maxBytes = 8L << 20);
+  static void closeFile();
   // Extra receiver of every line (the window's console, a test); empty to remove.
   static void setSink(std::function<void(const LogLine&)> sink);
 

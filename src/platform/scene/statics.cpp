@@ -167,8 +167,24 @@ namespace {
 struct LogState {
   std::deque<LogLine> lines;
   bool echo = std::getenv("SKY_LOG_QUIET") == nullptr;
+  LogLevel echoLevel = LogLevel::Info;
   std::function<void(const LogLine&)> sink;
+  std::FILE* file = nullptr;
+  std::string filePath;
+  int keep = 3;
+  long maxBytes = 0;
+  ~LogState() {
+    if (file) std::fclose(file);
+  }
 };
+
+// path.(keep-1) -> path.keep, ..., path -> path.1.
+void rotateLogFiles(const std::string& path, int keep) {
+  std::error_code ec;
+  for (int i = keep - 1; i >= 1; --i)
+    std::filesystem::rename(path + "." + std::to_string(i), path + "." + std::to_string(i + 1), ec);
+  if (keep >= 1) std::filesystem::rename(path, path + ".1", ec);
+}
 LogState& logState() {
   static LogState s;
   return s;
@@ -179,9 +195,16 @@ void Log::write(LogLevel level, std::string text) {
   auto& s = logState();
   World* w = World::currentOrNull();
   LogLine line{w ? static_cast<float>(w->time().time) : 0.0f, level, std::move(text)};
-  if (s.echo) {
-    const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
-    std::fprintf(stderr, "[%8.2f] %s%s\n", line.time, tag, line.text.c_str());
+  const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+  if (s.echo && level >= s.echoLevel) std::fprintf(stderr, "[%8.2f] %s%s\n", line.time, tag, line.text.c_str());
+  if (s.file) {
+    std::fprintf(s.file, "[%8.2f] %s%s\n", line.time, tag, line.text.c_str());
+    std::fflush(s.file);
+    if (s.maxBytes > 0 && std::ftell(s.file) > s.maxBytes) {
+      std::fclose(s.file);
+      rotateLogFiles(s.filePath, s.keep);
+      s.file = std::fopen(s.filePath.c_str(), "w");
+    }
   }
   if (s.sink) s.sink(line);
   s.lines.push_back(std::move(line));
@@ -195,6 +218,24 @@ bool Log::contains(const std::string& text) {
   return false;
 }
 void Log::setEcho(bool echo) { logState().echo = echo; }
+void Log::setEchoLevel(LogLevel least) { logState().echoLevel = least; }
+bool Log::openFile(const std::string& path, int keep, long maxBytes) {
+  auto& s = logState();
+  closeFile();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  rotateLogFiles(path, keep);
+  s.file = std::fopen(path.c_str(), "w");
+  s.filePath = path;
+  s.keep = keep;
+  s.maxBytes = maxBytes;
+  return s.file != nullptr;
+}
+void Log::closeFile() {
+  auto& s = logState();
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+}
 void Log::setSink(std::function<void(const LogLine&)> sink) { logState().sink = std::move(sink); }
 
 // ---- Scenes and templates -------------------------------------------------------------------------------

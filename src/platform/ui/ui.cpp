@@ -6,6 +6,8 @@
 #include "platform/ui/ui_registry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -630,6 +632,70 @@ void UI::collect(World& w, std::vector<DrawItem>& out) {
     for (Transform* ch : root.transform().children())
       collectFrom(ch->gameObject(), c, full, scale, Color::white(), out);
   }
+}
+
+namespace {
+// "ResetRopeBtn" -> "Reset rope": a last resort when a control says nothing of itself.
+std::string wordsOf(std::string name) {
+  for (const char* tail : {"Btn", "Button"})
+    if (name.size() > std::strlen(tail) && name.compare(name.size() - std::strlen(tail), std::string::npos, tail) == 0)
+      name.resize(name.size() - std::strlen(tail));
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '_') c = ' ';
+    if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(name[i - 1])) &&
+        out.back() != ' ')
+      out += ' ';
+    out += (i > 0 && std::isupper(static_cast<unsigned char>(c))) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+  }
+  return out;
+}
+const char* holdWords(const std::string& button) {
+  if (button == "grab") return "Rope: shoot it at a building, pull";
+  if (button == "A") return "Power (close range)";
+  if (button == "Fire1") return "Fire";
+  if (button == "Fire2") return "Missile";
+  if (button == "Jump") return "Jump";
+  return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> UI::controlHelp(World& w) {
+  // One line per key, in the order the scene holds its controls; a key with several uses lists each.
+  std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+  auto add = [&](const std::string& keys, const std::string& what) {
+    if (keys.empty() || what.empty()) return;
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == keys; });
+    if (it == lines.end()) it = lines.insert(lines.end(), {keys, {}});
+    if (std::find(it->second.begin(), it->second.end(), what) == it->second.end()) it->second.push_back(what);
+  };
+  // Inactive ones too: the swing button shows only in the air, the result panels only at the end.
+  for (Joystick* j : w.findObjectsOfType<Joystick>(true)) {
+    std::string keys = joystickKeys(*j);
+    std::replace(keys.begin(), keys.end(), ' ', '/');
+    std::string what = !j->help.empty() ? j->help : isMoveAxes(*j) ? "Move" : j->horizontalAxis == "Camera X" ? "Look around" : "";
+    add(keys, what);
+  }
+  for (HoldButton* h : w.findObjectsOfType<HoldButton>(true)) {
+    const char* said = holdWords(h->button);
+    add(holdKey(*h), !h->help.empty() ? h->help : said ? std::string(said) : wordsOf(h->gameObject().name()));
+  }
+  for (Button* b : w.findObjectsOfType<Button>(true)) {
+    if (b->key.empty()) continue;
+    std::string what = b->help;
+    if (what.empty())
+      if (auto* t = b->gameObject().getComponentInChildren<Text>(true); t && !t->text.empty()) what = t->text;
+    if (what.empty()) what = wordsOf(b->gameObject().name());
+    add(b->key, what);
+  }
+  std::vector<std::string> out;
+  for (auto& [keys, whats] : lines) {
+    std::string line = keys + ": ";
+    for (size_t i = 0; i < whats.size(); ++i) line += (i ? ", " : "") + whats[i];
+    out.push_back(line);
+  }
+  return out;
 }
 
 std::vector<std::string> UI::shownControlKeys(World& w) {

@@ -138,6 +138,7 @@ void Button::reflect(Reflector<Button>& r) {
   r.field("onRelease", &Button::onRelease);
   r.field("key", &Button::key);
   r.field("padButton", &Button::padButton);
+  r.field("help", &Button::help);
   r.field("cancel", &Button::cancel);
   r.field("focusFirst", &Button::focusFirst);
   r.field("normalColor", &Button::normalColor);
@@ -222,6 +223,7 @@ void Joystick::reflect(Reflector<Joystick>& r) {
   r.field("radius", &Joystick::radius);
   r.field("keys", &Joystick::keys);
   r.field("padStick", &Joystick::padStick);
+  r.field("help", &Joystick::help);
   r.field("floating", &Joystick::floating);
   r.field("baseColor", &Joystick::baseColor);
   r.field("knobColor", &Joystick::knobColor);
@@ -255,6 +257,7 @@ void HoldButton::reflect(Reflector<HoldButton>& r) {
   r.field("button", &HoldButton::button);
   r.field("key", &HoldButton::key);
   r.field("padButton", &HoldButton::padButton);
+  r.field("help", &HoldButton::help);
   r.field("pressedColor", &HoldButton::pressedColor);
 }
 SKY_REGISTER(HoldButton)

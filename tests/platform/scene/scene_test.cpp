@@ -322,9 +322,15 @@ TEST_F(SceneTest, NamedMessagesReachEveryHolderAndNeedNone) {
   EXPECT_EQ(a->pings, 2);
   EXPECT_EQ(b->pings, 2);
   Log::clear();
+  unknownNames::reset();
   world.createObject("empty")->sendMessage("Add", 1);
+  EXPECT_TRUE(Log::lines().empty());  // a name the scene knows: no holder here is no error
   o->sendMessage("Nobody");
-  EXPECT_TRUE(Log::lines().empty());
+  o->sendMessage("Nobody");
+  // A name nothing in the scene knows is never silent: one warning, and still no error.
+  ASSERT_EQ(Log::lines().size(), 1u);
+  EXPECT_EQ(Log::lines().front().level, LogLevel::Warning);
+  unknownNames::reset();
 }
 
 TEST_F(SceneTest, RoutineStopsWhenItsObjectIsDeactivated) {
@@ -526,6 +532,47 @@ TEST(Random, RangesAndSeeds) {
     EXPECT_GE(f, 1.0f);
     EXPECT_LE(f, 2.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+int linesWith(const std::string& a, const std::string& b) {
+  int n = 0;
+  for (const LogLine& l : Log::lines())
+    if (l.text.find(a) != std::string::npos && l.text.find(b) != std::string::npos) ++n;
+  return n;
+}
+
+TEST_F(SceneTest, AMessageOrFieldNameNothingKnowsIsLoggedOncePerNameWithItsSender) {
+  unknownNames::reset();
+  World w;
+  GameObject* sender = w.createObject("Controller");
+  auto* asking = sender->addComponent<Recorder>();
+  GameObject* target = w.createObject("Camera");
+  GameObject* other = w.createObject("Other");
+  other->addComponent<Recorder>();
+  for (int i = 0; i < 3; ++i) {
+    target->sendMessage("resetAICounts", {}, asking);
+    EXPECT_EQ(fields::findBool(*target, "controllable", asking), nullptr);
+  }
+  EXPECT_EQ(linesWith("message 'resetAICounts' from Recorder on 'Controller' to 'Camera'", "nothing happened"), 1);
+  EXPECT_EQ(linesWith("field 'controllable' from Recorder on 'Controller' to 'Camera'", "nothing happened"), 1);
+  EXPECT_EQ(Log::lines().back().level, LogLevel::Warning);
+  // A name some behaviour of the scene offers is an ordinary miss: no line.
+  Log::clear();
+  target->sendMessage("Ping", {}, asking);
+  EXPECT_EQ(fields::find(*target, "label", FieldKind::String, asking), nullptr);
+  EXPECT_TRUE(Log::lines().empty());
+  // Found where it exists; a message reaches every behaviour that has it.
+  EXPECT_NE(fields::find(*other, "label", FieldKind::String, asking), nullptr);
+  other->sendMessage("Ping", {}, asking);
+  EXPECT_EQ(other->getComponent<Recorder>()->pings, 1);
+  // Without a sender the line still names the target.
+  target->sendMessage("nobodyHasThis");
+  EXPECT_EQ(linesWith("message 'nobodyHasThis' from engine code to 'Camera'", "nothing happened"), 1);
+  unknownNames::reset();
 }
 
 }  // namespace

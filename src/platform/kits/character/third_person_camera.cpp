@@ -21,6 +21,8 @@ void ThirdPersonCamera::reflect(Reflector<ThirdPersonCamera>& r) {
   r.field("lockOnTags", &ThirdPersonCamera::lockOnTags);
   r.field("lockOnRange", &ThirdPersonCamera::lockOnRange);
   r.field("lockOnTurnsHero", &ThirdPersonCamera::lockOnTurnsHero);
+  r.field("startPitch", &ThirdPersonCamera::startPitch);
+  r.field("pivotHeight", &ThirdPersonCamera::pivotHeight);
   r.bind("snap", &ThirdPersonCamera::snap);
   r.bind("toggleLockOn", &ThirdPersonCamera::toggleLockOn);
   r.bind("lockOff", &ThirdPersonCamera::lockOff);
@@ -29,6 +31,9 @@ void ThirdPersonCamera::reflect(Reflector<ThirdPersonCamera>& r) {
 SKY_REGISTER(ThirdPersonCamera)
 
 namespace {
+// A jump of the hero's pivot between two frames larger than this is a move, not motion.
+constexpr float kTeleportDistance = 12;
+
 std::vector<CameraState> defaultStates() {
   CameraState foot;
   foot.name = "Default";
@@ -65,7 +70,10 @@ void blendState(CameraState& s, const CameraState& to, float t) {
 }  // namespace
 
 void ThirdPersonCamera::awake() {
-  if (states.empty()) states = defaultStates();
+  if (states.empty()) {
+    states = defaultStates();
+    states.front().height = pivotHeight;
+  }
   const CameraState* s = findState(startState);
   currentState = lerpState = s ? *s : states.front();
   distance_ = wanted_ = currentState.useZoom ? currentState.defaultDistance : myDistance;
@@ -149,6 +157,25 @@ float ThirdPersonCamera::cullDistance(const Vec3& from, const Vec3& dir, float w
 }
 
 void ThirdPersonCamera::snap() { place(0, true); }
+
+void ThirdPersonCamera::frameHero() {
+  GameObject* t = target.get();
+  if (!t) return;
+  framed_ = true;
+  const float heading = math::eulerAngles(t->transform().rotation()).y;
+  const float pitch = math::clamp(startPitch, currentState.yMinLimit, currentState.yMaxLimit);
+  // Behind him first; then ever further round both sides, keeping the first view that is not pulled
+  // in much, else the one that is pulled in least.
+  float bestYaw = heading, bestDistance = -1;
+  for (float turn : {0.f, 30.f, -30.f, 60.f, -60.f, 90.f, -90.f, 135.f, -135.f, 180.f}) {
+    setLookAngles(heading + turn, pitch);
+    place(0, true);
+    if (distance_ > bestDistance + 0.25f) bestDistance = distance_, bestYaw = heading + turn;
+    if (!culled_ || distance_ >= 0.8f * wanted_) return;
+  }
+  setLookAngles(bestYaw, pitch);
+  place(0, true);
+}
 
 void ThirdPersonCamera::place(float dt, bool instant) {
   GameObject* t = target.get();
@@ -240,6 +267,12 @@ void ThirdPersonCamera::lateUpdate() {
     }
   }
 
+  // The first view, and the view after the hero was moved far at once, start behind him.
+  if (!framed_ || math::distance(pivot(), followPivot_) > kTeleportDistance) {
+    frameHero();
+    afterCameraUpdate();
+    return;
+  }
   const CameraState& s = currentState;
   if (GameObject* l = lock_.get()) {
     Vec3 d = l->transform().position() + Vec3(0, 1.0f, 0) - pivot();

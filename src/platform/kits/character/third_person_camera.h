@@ -45,6 +45,8 @@ class ThirdPersonCamera : public Behaviour {
   std::vector<std::string> lockOnTags = {"Enemy", "Enemy2", "police", "robot"};
   float lockOnRange = 25;        // metres
   bool lockOnTurnsHero = true;   // while locked, the hero faces the target
+  float startPitch = 10;         // degrees down of the first view, taken behind the hero's back
+  float pivotHeight = 1.6f;      // the on-foot state's pivot above the hero's feet, metres
 
   // The states; "Default" (on foot) and "Aiming" exist from the start.
   std::vector<CameraState> states;
@@ -71,6 +73,10 @@ class ThirdPersonCamera : public Behaviour {
 
   // Puts the camera at its place behind the hero now, without smoothing.
   void snap();
+  // Looks from behind the hero along his heading, or from the side with the clearest view when a wall
+  // stands right behind him, and places the camera there at once. The first frame does this, and so
+  // does a frame after the hero was moved far at once (a start point, a respawn).
+  void frameHero();
   // Look angles in degrees (yaw about up, pitch positive looking down).
   float yaw() const { return yaw_; }
   float pitch() const { return pitch_; }
@@ -100,6 +106,7 @@ class ThirdPersonCamera : public Behaviour {
   float stateBlend_ = 1;
   bool culled_ = false;
   bool placed_ = false;
+  bool framed_ = false;  // the first view has been taken
   Vec3 followPivot_{0};
   Ref<GameObject> lock_;
   bool locked_ = false;  // a lock is held (so that a target destroyed outright is reported lost)

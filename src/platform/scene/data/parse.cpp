@@ -348,9 +348,18 @@ class Parser {
                                              p.req.op, argKindName(op->arg)));
           }
         }
-        if (!any)
-          top.add(p.req.jsonPath + "/op", fmt::format("unknown operation '{}': no component of '{}' has it",
-                                                       p.req.op, p.req.path));
+        if (!any) {
+          // Say whether the name is offered anywhere at all: a typo or a receiver still to be written
+          // reads differently from a binding aimed at the wrong object.
+          std::string offeredBy;
+          for (const TypeInfo* t : TypeRegistry::all())
+            if (t->ops.count(p.req.op)) offeredBy += (offeredBy.empty() ? "" : ", ") + t->name;
+          top.add(p.req.jsonPath + "/op",
+                  offeredBy.empty()
+                      ? fmt::format("unknown operation '{}': no registered behaviour offers it", p.req.op)
+                      : fmt::format("unknown operation '{}': no component of '{}' has it (offered by {})", p.req.op,
+                                    p.req.path, offeredBy));
+        }
       }
     }
     pending_.clear();
