@@ -145,7 +145,9 @@ TEST(Replay, AChangeToALevelIsReportedAtTheFirstFrameWherePlayDiffers) {
   ASSERT_TRUE(std::regex_search(err, m, std::regex("parts from the recording at frame ([0-9]+) .*'([^']+)'")))
       << err;
   EXPECT_EQ(std::stoll(m[1].str()), parts) << err;
-  EXPECT_EQ(m[2].str().rfind("Levels/Level1/", 0), 0u) << "a level 1 object: " << err;
+  // A level 1 object, or the objective arrow, which turns to the next monster standing as soon as one falls.
+  EXPECT_TRUE(m[2].str().rfind("Levels/Level1/", 0) == 0 || m[2].str() == "MainCamera/Arrow")
+      << "a level 1 object: " << err;
   // Played back on the data it was recorded with, it does not part.
   freshHome(dir);
   BotRun same = runInScratch(dir, {"--replay", "before.replay"});

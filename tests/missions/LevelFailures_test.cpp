@@ -26,6 +26,9 @@ struct FailRoute {
   json steps;         // what the runner does before the failure shows
 };
 
+// Names the route in test listings (gtest would print the raw bytes).
+void PrintTo(const FailRoute& r, std::ostream* os) { *os << "level " << r.level << ", " << r.route; }
+
 std::string levelPath(int level) { return "Levels/Level" + std::to_string(level); }
 
 // A hazard route: the hero picks the civilian up first when `pickUp` is given, is put beside the hazard
