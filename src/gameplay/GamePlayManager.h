@@ -172,6 +172,9 @@ class GamePlayManager : public Behaviour {
   void exitTank();
   void enterHeli();
   void exitHeli();
+  // The minimap's full-screen map opened / closed (its onOpen / onClose).
+  void bigMapOpened();
+  void bigMapClosed();
   void setCarCameraProperties(float dist, float height, float angle);
 
   void awake() override;

@@ -15,6 +15,8 @@ void GamePlayManager::reflectVehicles(Reflector<GamePlayManager>& r) {
   r.bind("exitTank", &GamePlayManager::exitTank);
   r.bind("enterHeli", &GamePlayManager::enterHeli);
   r.bind("exitHeli", &GamePlayManager::exitHeli);
+  r.bind("bigMapOpened", &GamePlayManager::bigMapOpened);
+  r.bind("bigMapClosed", &GamePlayManager::bigMapClosed);
 }
 
 namespace {
@@ -27,9 +29,13 @@ TankTurretController* turretOf(const Ref<GameObject>& tank) {
 FlyBehaviour* flightOf(const Ref<GameObject>& heli) {
   return heli ? heli->getComponentInChildren<FlyBehaviour>(true) : nullptr;
 }
-// The vehicle's player-control switch of the car physics kit.
+// The vehicle's player-control switch of the car physics kit. A vehicle the player lets go of stands
+// with its brakes on; it would otherwise go on with the last controls it was given.
 void setControllable(const Ref<GameObject>& vehicle, bool on) {
-  if (auto* v = vehicle ? vehicle->getComponent<VehicleController>() : nullptr) v->controllable = on;
+  auto* v = vehicle ? vehicle->getComponent<VehicleController>() : nullptr;
+  if (!v) return;
+  v->controllable = on;
+  if (!on) v->stop();
 }
 }  // namespace
 
@@ -87,6 +93,17 @@ void GamePlayManager::exitHeli() {
   if (player) player->transform().setParent(nullptr);
   GameConstants::hideSpeedMeter = false;
   GameConstants::isHeli = false;
+}
+
+// The full-screen map covers the tank's or the helicopter's controls while it is open.
+void GamePlayManager::bigMapOpened() {
+  if (GameConstants::isHeli) setActive(heliCanvas, false);
+  if (GameConstants::isTank) setActive(tankCanvas, false);
+}
+
+void GamePlayManager::bigMapClosed() {
+  if (GameConstants::isHeli) setActive(heliCanvas, true);
+  if (GameConstants::isTank) setActive(tankCanvas, true);
 }
 
 void GamePlayManager::setCarCameraProperties(float dist, float height, float angle) {

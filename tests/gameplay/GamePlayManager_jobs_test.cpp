@@ -1,8 +1,12 @@
 #include "gameplay/MiniGamePlay.h"
 #include "missions/Civilian.h"
+#include "platform/input.h"
 #include "platform/kits/helicopter/behaviour_manager.h"
+#include "platform/kits/helicopter/weapons.h"
+#include "platform/kits/vehicle/vehicle_controller.h"
 #include "platform/physics.h"
 #include "vehicles/FlyBehaviour.h"
+#include "vehicles/HeliCrash.h"
 #include "vehicles/HeroVehicleEntry.h"
 
 namespace sky::testing {
@@ -130,6 +134,41 @@ TEST_F(JobsTest, TheTankAndTheHelicopterSwitchCamerasCanvasesAndTheHero) {
   EXPECT_NEAR(world.find("Player")->transform().position().x, startX + 50, 1e-3f);  // where the tank took him
 }
 
+TEST_F(JobsTest, TheTankLeftWithTheThrottleHeldStopsWhereItIs) {
+  GameObject* ground = world.createObject("TankGround");
+  ground->transform().setPosition({0, -0.5f, 300});
+  ground->addComponent<BoxCollider>()->size = {200, 1, 200};
+  world.beginConstruction();
+  GameObject* tank = world.createObject("Tank");
+  tank->transform().setPosition({0, 0.3f, 300});
+  tank->addComponent<Rigidbody>();
+  auto* hull = tank->addComponent<BoxCollider>();
+  hull->size = {3.4f, 1.6f, 6.6f};
+  hull->center = {0, 1.2f, 0};
+  auto* drive = tank->addComponent<VehicleController>();
+  drive->drive = VehicleController::DriveModel::Tracked;
+  drive->mass = 30000;
+  drive->maxEngineForce = 180000;
+  drive->maxBrakeForce = 60000;
+  drive->topSpeed = 12;
+  drive->controllable = false;
+  world.endConstruction();
+  gpm().tank = tank;
+  world.advance(1, 0.02f);
+
+  gpm().enterTank();
+  Input::setAxis(Input::Source::Script, "Throttle", 1);
+  world.advance(4, 0.02f);
+  ASSERT_GT(drive->speed(), 8);  // under way
+  gpm().exitTank();  // the throttle still held
+  world.advance(3, 0.02f);
+  EXPECT_LT(std::fabs(drive->speed()), 0.3f);
+  float z = tank->transform().position().z;
+  world.advance(2, 0.02f);
+  EXPECT_NEAR(tank->transform().position().z, z, 0.2f);  // and stays there
+  Input::setAxis(Input::Source::Script, "Throttle", 0);
+}
+
 TEST_F(JobsTest, TheHelicopterTakesTheHeroAndHisCamerasAndGivesThemBack) {
   GameObject* heli = world.createObject("Helicopter");
   heli->addComponent<Rigidbody>()->isKinematic = true;
@@ -171,6 +210,37 @@ TEST_F(JobsTest, TheHelicopterTakesTheHeroAndHisCamerasAndGivesThemBack) {
   EXPECT_GT(hero->transform().position().z, 70);  // left where the helicopter took him
   world.advance(0.6f, 1.0f / 30);
   EXPECT_FALSE(fly->fly);  // and it lands
+}
+
+TEST_F(JobsTest, AHelicopterShotDownPutsTheHeroOutBeforeTheWreckGoes) {
+  GameObject* heli = world.createObject("Helicopter");
+  heli->addComponent<Rigidbody>()->isKinematic = true;
+  heli->addComponent<BehaviourManager>();
+  heli->addComponent<FlyBehaviour>();
+  auto* hp = heli->addComponent<DamageManager>();
+  hp->maxHitPoints = hp->hitPoints = 50;
+  heli->addComponent<HeliCrash>();
+  GameObject* heliCam = world.createObject("HeliCam");
+  gpm().heli = heli;
+  gpm().heliCam = heliCam;
+  heli->transform().setPosition({0, 30, 40});
+  world.step(1);
+  gpm().enterHeli();
+  world.advance(1, 1.0f / 30);
+
+  hp->ApplyDamage(30);
+  world.step(2);
+  EXPECT_TRUE(GameConstants::isHeli);  // still flying it
+  hp->ApplyDamage(30);
+  world.step(2);
+  EXPECT_EQ(world.find("Helicopter", true), nullptr);  // the wreck is gone
+  GameObject* hero = world.find("Player", true);
+  ASSERT_NE(hero, nullptr);  // but not the hero
+  EXPECT_TRUE(hero->activeInHierarchy());
+  EXPECT_EQ(hero->transform().parent(), nullptr);
+  EXPECT_TRUE(shown("MainCamera"));
+  EXPECT_FALSE(heliCam->activeSelf());
+  EXPECT_FALSE(GameConstants::isHeli);
 }
 
 }  // namespace

@@ -103,6 +103,28 @@ TEST_F(GamePlayMinimap, FreeModeShowsTheCityAndItsMarkersAndMAndEscapeOpenAndClo
   EXPECT_TRUE(shown("Panels/PausePanel"));
 }
 
+TEST_F(GamePlayMinimap, TheFullMapHidesTheHelicoptersAndTheTanksControlsWhileItIsOpen) {
+  GameConstants::activeMode = 1;
+  ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  world.advance(0.5f);
+  struct Case {
+    bool heli, tank;
+  };
+  for (Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+    GameConstants::isHeli = c.heli;
+    GameConstants::isTank = c.tank;
+    world.find("HeliCanvas", true)->setActive(c.heli);
+    world.find("TankCanvas", true)->setActive(c.tank);
+    key("M");
+    ASSERT_TRUE(shown("MapCanvas"));
+    EXPECT_FALSE(shown("HeliCanvas"));
+    EXPECT_FALSE(shown("TankCanvas"));
+    key("M");
+    EXPECT_EQ(shown("HeliCanvas"), c.heli);
+    EXPECT_EQ(shown("TankCanvas"), c.tank);
+  }
+}
+
 TEST_F(GamePlayMinimap, TheStoryModeHidesTheMinimapAndMOpensNothing) {
   GameConstants::activeMode = 2;
   GameConstants::activeLevel = 2;

@@ -37,6 +37,7 @@ class HeliWorld : public ::testing::Test {
     rb = heli->addComponent<Rigidbody>();
     rb->mass = 1500;
     rb->drag = 1;
+    rb->freezeRotationX = rb->freezeRotationZ = true;  // upright on its capsule, as in the game
     capsule = heli->addComponent<CapsuleCollider>();
     capsule->radius = 1;
     capsule->height = 4;
@@ -206,29 +207,36 @@ TEST_F(HeliWorld, PedalsTurnItOnTheSpotAndTheFlyModeKeepsTheNewHeading) {
 }
 
 TEST_F(HeliWorld, LeavingLandsItOnItsSkidsWithoutBouncingAndStopsTheRotor) {
-  fly->flyHeli();
-  seconds(2);
-  Input::setAxis(Input::Source::Script, "Collective", 1);
-  seconds(4);
-  Input::setAxis(Input::Source::Script, "Collective", 0);
-  ASSERT_GT(height(), 15);
-  fly->flyHeli();  // the hero gets out
-  bool touched = false;
-  float touchDown = 0, highestAfter = 0;
-  for (int i = 0; i < 30 * 20; ++i) {
-    w.step(1, kFrame);
-    if (!touched && flight->grounded()) {
-      touched = true;
-      touchDown = -rb->velocity().y;
+  // Left in the air, and left standing where it was set down (the lift phase raises it once more).
+  for (float climb : {4.0f, 0.0f}) {
+    SCOPED_TRACE(climb);
+    fly->flyHeli();
+    seconds(2);
+    Input::setAxis(Input::Source::Script, "Collective", climb > 0 ? 1 : -1);
+    seconds(climb > 0 ? climb : 3);
+    Input::setAxis(Input::Source::Script, "Collective", 0);
+    if (climb > 0) ASSERT_GT(height(), 15);
+    else ASSERT_TRUE(flight->grounded());
+    fly->flyHeli();  // the hero gets out
+    bool left = false, touched = false, poweredAtTouchDown = false;
+    float touchDown = 0, highestAfter = 0;
+    for (int i = 0; i < 30 * 20; ++i) {
+      w.step(1, kFrame);
+      left = left || !flight->grounded();
+      if (left && !touched && flight->grounded()) {
+        touched = true;
+        touchDown = -rb->velocity().y;
+        poweredAtTouchDown = flight->engineOn;
+      }
+      if (touched) highestAfter = std::max(highestAfter, flight->groundDistance());
     }
-    if (touched) highestAfter = std::max(highestAfter, flight->groundDistance());
+    ASSERT_TRUE(touched);
+    EXPECT_LT(touchDown, 2.0f);      // set down, not dropped
+    EXPECT_TRUE(poweredAtTouchDown);  // the rotor stops only once it stands
+    EXPECT_LT(highestAfter, 0.3f);  // and it stays down
+    EXPECT_FALSE(flight->engineOn);
+    EXPECT_FALSE(controller->controllable);  // the kit's controls no longer reach it
   }
-  ASSERT_TRUE(touched);
-  EXPECT_LT(touchDown, 2.0f);      // set down, not dropped
-  EXPECT_LT(highestAfter, 0.3f);   // and it stays down
-  EXPECT_GT(heli->transform().up().y, 0.99f);
-  EXPECT_FALSE(flight->engineOn);
-  EXPECT_FALSE(controller->controllable);  // the kit's controls no longer reach it
 }
 
 TEST_F(HeliWorld, EnterButtonFollowsTheHeroInAndOutOfTheVolume) {

@@ -48,8 +48,11 @@ void HelicopterFlight::fixedUpdate() {
     heading_ = math::eulerAngles(transform().rotation()).y;
     headingSet_ = true;
   }
-  if (landing_ && grounded() && std::fabs(rb->velocity().y) < 0.5f) {
+  // Landed once it has stood on its skids for a moment (not while something lifts it off again).
+  settled_ = landing_ && grounded() && std::fabs(rb->velocity().y) < 0.5f ? settled_ + dt : 0.0f;
+  if (settled_ >= 0.5f) {
     landing_ = false;
+    settled_ = 0;
     collective = 0;
     engineOn = false;
   }

@@ -76,6 +76,7 @@ class HelicopterFlight : public Behaviour {
   float heading_ = 0;
   bool headingSet_ = false;
   bool landing_ = false;
+  float settled_ = 0;  // seconds standing on the skids while landing
 };
 
 // Action codes the input controller hands on (12 to 14 reach the weapon controller).
