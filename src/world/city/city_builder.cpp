@@ -143,6 +143,14 @@ class Builder {
       if (it != named_.end()) named_[p.name]->transform().setParent(&it->second->transform(), true);
     }
     for (const Place& p : L.places) parts_.place(*named_[p.name], p);
+    // The landmarks' names on the full map.
+    for (const Place& p : L.places)
+      if (const char* name = minimapPlaceName(p.name)) {
+        auto* m = named_[p.name]->addComponent<MinimapMarker>();
+        m->icon = "place";
+        m->label = name;
+        m->fullMapOnly = true;
+      }
   }
 
   void makeBlocks() {
