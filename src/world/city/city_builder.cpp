@@ -279,8 +279,10 @@ GameObject* buildCity(World& world, const CityParams& params, CityLayout* layout
   if (params.navigation) {
     auto t0 = Clock::now();
     NavMeshLoadReport report;
+    // A build (no cache yet) is most of the load: the loading screen follows its tiles.
     world.system<NavigationSystem>().loadOrBuild(cityNavGeometry(layout), cityNavSettings(), params.navCacheName,
-                                                 &report);
+                                                 &report,
+                                                 [](float f) { SceneManager::reportLoadProgress(0.5f + 0.45f * f); });
     auto* info = root->getComponent<CityInfo>();
     info->navigationFromCache = report.fromCache;
     info->navigationSeconds = static_cast<float>(std::chrono::duration<double>(Clock::now() - t0).count());
