@@ -7,6 +7,11 @@
 //
 //   bench_freemode              every figure
 //   bench_freemode --frames=N   frames timed (default 300: ten seconds of play)
+//   bench_freemode --police     the same with the police after him: two police cars and six armed officers
+//                               chasing from the start of the timing (the hero cannot die meanwhile)
+#include "enemies/EnemyAI.h"
+#include "missions/PoliceCar.h"
+#include "platform/kits/character/health_controller.h"
 #include "platform/kits/traffic/traffic_spawner.h"
 #include "platform/kits/vehicle/vehicle_entry.h"
 #include "platform/input.h"
@@ -61,9 +66,11 @@ bool startDriving(World& w) {
 
 int main(int argc, char** argv) {
   int frames = 300;
+  bool police = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--frames=", 0) == 0) frames = std::max(30, std::atoi(a.c_str() + 9));
+    else if (a == "--police") police = true;
     else {
       std::fprintf(stderr, "bench_freemode: unknown argument '%s'\n", a.c_str());
       return 2;
@@ -82,7 +89,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_freemode: the hero could not be put in the taxi of the free mode\n");
     return 1;
   }
-  auto* traffic = w.findObjectOfType<TrafficSpawner>();
+  // The city's traffic manager (the police's spawner on the camera is another fleet on the same kit).
+  TrafficSpawner* traffic = nullptr;
+  for (TrafficSpawner* s : w.findObjectsOfType<TrafficSpawner>())
+    if (s->player) traffic = s;
   if (!traffic) {
     std::fprintf(stderr, "bench_freemode: the scene has no traffic manager\n");
     return 1;
@@ -90,6 +100,26 @@ int main(int argc, char** argv) {
   // He drives on at a steady part throttle, steering a little now and then; the traffic fills in first.
   Input::setAxis(Input::Source::Script, "Throttle", 0.5f);
   w.step(90, kFrame);
+  if (police) {
+    GameObject* hero = w.find("Player", true);
+    if (auto* h = hero->getComponent<HealthController>()) h->isImmortal = true;
+    GameObject* system = w.findWithTag("system");
+    Transform* under = system ? &system->transform() : nullptr;
+    const Vec3 at = hero->transform().position();
+    const Vec3 back = -hero->transform().forward();
+    const Vec3 side = hero->transform().right();
+    int made = 0;
+    for (int i = 0; i < 2; ++i)
+      made += Templates::spawn("PoliceChaseCar", at + back * (60.0f + 25.0f * i) + Vec3(0, 2, 0), math::identity(),
+                               under) != nullptr;
+    for (int i = 0; i < 6; ++i)
+      made += Templates::spawn("ArmedOfficer", at + back * (15.0f + 4.0f * i) + side * (i % 2 ? 4.0f : -4.0f),
+                               math::identity(), under) != nullptr;
+    if (made != 8) {
+      std::fprintf(stderr, "bench_freemode: the police could not be spawned\n");
+      return 1;
+    }
+  }
 
   // Frames and the floor are timed in alternating blocks of a second each, so that a change in how busy
   // the machine is falls on both alike; the figures are medians.
@@ -97,7 +127,8 @@ int main(int argc, char** argv) {
   NavigationSystem& nav = w.system<NavigationSystem>();
   const float fixedDt = w.time().fixedDeltaTime;
   std::vector<double> frame, floor;
-  int cars = 0, people = 0;
+  int cars = 0, people = 0, policeCars = 0, officers = 0;
+  GameObject* system = w.findWithTag("system");
   double stepsOwed = 0;
   for (int done = 0; done < frames;) {  // whole blocks of 30 frames
     auto t0 = Clock::now();
@@ -106,6 +137,12 @@ int main(int argc, char** argv) {
       w.runFrame(kFrame);
       cars += traffic->liveCars();
       people += traffic->livePedestrians();
+      if (police && system)
+        for (Transform* t : system->transform().children()) {
+          policeCars += t->gameObject().getComponent<PoliceCar>() ? 1 : 0;
+          auto* ai = t->gameObject().getComponent<EnemyAI>();
+          officers += ai && !ai->isDead ? 1 : 0;
+        }
     }
     frame.push_back(msSince(t0) / 30);
     // The floor: the physics step and the crowd update alone, as often per frame as the frames ran them
@@ -124,6 +161,11 @@ int main(int argc, char** argv) {
   std::printf("freemode_frame_ms: %.3f\n", frameMs);
   std::printf("traffic_cars: %.1f\n", static_cast<double>(cars) / static_cast<double>(frame.size() * 30));
   std::printf("pedestrians: %.1f\n", static_cast<double>(people) / static_cast<double>(frame.size() * 30));
+  if (police) {
+    const double n = static_cast<double>(frame.size() * 30);
+    std::printf("police_cars: %.1f\n", policeCars / n);
+    std::printf("officers: %.1f\n", officers / n);
+  }
   std::printf("freemode_over_floor: %.3f\n", floorMs > 0 ? frameMs / floorMs : 0.0);
   return 0;
 }

@@ -3,13 +3,16 @@
 // camera's view over the city. In the same run it draws the bare boxes of bench_render, the floor that
 // says how busy the machine is, and gives each view's rate as a ratio of it. It also times the
 // simulation of the same frames with a frame drawn between steps and without (sim_ms_with_draw,
-// sim_ms_headless).
+// sim_ms_headless), and with a pause as long as a drawn frame instead (sim_ms_with_pause): the time
+// between frames, not the drawing, is what makes the next frame's simulation slower (the caches the
+// machine's other work used in between).
 //
 //   bench_play_view                    every figure
 //   bench_play_view --pictures=DIR     also writes DIR/play_street.png, play_roof.png, play_aerial.png
 //   bench_play_view --frames=N         frames timed per view (default 120)
 //   bench_play_view --scale=F          the render scale setting (default 1)
 //   bench_play_view --no-shadows       the shadows setting off
+//   bench_play_view --street-only      only the street view, nothing else (for profilers)
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
 #include "gameplay/AutoMoveAndRotate.h"
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 using namespace sky;
 
@@ -37,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 struct Figures {
   double street = 0, roof = 0, aerial = 0, bare = 0;
   render::FrameStats streetStats, roofStats, aerialStats;
-  double simWithDraw = 0, simHeadless = 0;
+  double simWithDraw = 0, simHeadless = 0, simWithPause = 0;
 };
 
 // Story level 1 as the menus start it, after `seconds` of play with the same seed every time.
@@ -61,14 +65,16 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Milliseconds of simulation per frame (median) over `frames` frames, drawing a frame after each or not.
-double simMs(World& w, int frames, bench::Offscreen* draw) {
+// Milliseconds of simulation per frame (median) over `frames` frames, drawing a frame after each, pausing
+// `pauseMs` after each, or neither.
+double simMs(World& w, int frames, bench::Offscreen* draw, int pauseMs = 0) {
   std::vector<double> t;
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
     w.runFrame(1.0f / 30.0f);
     t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     if (draw) draw->drawFinished(w);
+    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
   }
   return median(t);
 }
@@ -89,12 +95,14 @@ bool picture(World& w, const std::string& dir, const char* name) {
 int main(int argc, char** argv) {
   std::string pictures;
   int frames = 120;
+  bool streetOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
     else if (a.rfind("--frames=", 0) == 0) frames = std::max(5, std::atoi(a.c_str() + 9));
     else if (a.rfind("--scale=", 0) == 0) graphicsSettings().renderScale = static_cast<float>(std::atof(a.c_str() + 8));
     else if (a == "--no-shadows") graphicsSettings().shadows = false;
+    else if (a == "--street-only") streetOnly = true;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
       return 2;
@@ -117,11 +125,13 @@ int main(int argc, char** argv) {
   render::detail::setWindowRenderer(out.renderer.get());  // pictures drawn by the renderer timed here
   Figures f;
 
-  World bare;
-  bench::buildBareBoxes(bare);
-  out.renderer->options.shadows = false;
-  f.bare = out.medianFps(bare, frames);
-  out.renderer->options = render::RenderOptions{};
+  if (!streetOnly) {
+    World bare;
+    bench::buildBareBoxes(bare);
+    out.renderer->options.shadows = false;
+    f.bare = out.medianFps(bare, frames);
+    out.renderer->options = render::RenderOptions{};
+  }
 
   World w;
   if (!loadLevel(w, 3)) {
@@ -132,6 +142,11 @@ int main(int argc, char** argv) {
   f.street = out.medianFps(w, frames);
   f.streetStats = out.lastStats;
   bool ok = picture(w, pictures, "play_street.png");
+  if (streetOnly) {
+    std::printf("play_fps_street: %.1f\n", f.street);
+    render::detail::setWindowRenderer(nullptr);
+    return ok ? 0 : 1;
+  }
 
   // The Shanti Building's roof: the hero stands on it, the follow camera behind him.
   GameObject* hero = w.find("Player", true);
@@ -192,6 +207,11 @@ int main(int argc, char** argv) {
     loadLevel(b, 1);
     f.simHeadless = simMs(b, 150, nullptr);
   }
+  {
+    World c;
+    loadLevel(c, 1);
+    f.simWithPause = simMs(c, 150, nullptr, 30);
+  }
   render::detail::setWindowRenderer(nullptr);
 
   auto ratio = [&](double v) { return f.bare > 0 ? v / f.bare : 0; };
@@ -210,5 +230,6 @@ int main(int argc, char** argv) {
   std::printf("sim_ms_with_draw: %.3f\n", f.simWithDraw);
   std::printf("sim_ms_headless: %.3f\n", f.simHeadless);
   std::printf("sim_draw_ratio: %.3f\n", f.simHeadless > 0 ? f.simWithDraw / f.simHeadless : 0);
+  std::printf("sim_ms_with_pause: %.3f\n", f.simWithPause);
   return ok ? 0 : 1;
 }

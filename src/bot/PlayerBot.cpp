@@ -4,6 +4,7 @@
 #include "gameplay/GamePlayManager.h"
 #include "platform/input.h"
 #include "platform/kits/character/health_controller.h"
+#include "platform/navigation.h"
 #include "platform/render_components.h"
 #include "platform/ui.h"
 
@@ -65,6 +66,7 @@ BotView PlayerBot::look(World& world) {
   v.finished = shown(gpm->levelCompletePanel.get()) || shown(gpm->levelFailPanel.get());
   const GameObject& hero = *gpm->player;
   v.hero = hero.transform().position();
+  v.heroFwd = hero.transform().forward();
   v.camPos = cam->transform().position();
   v.camFwd = cam->transform().forward();
   if (auto* h = hero.getComponent<HealthController>())
@@ -96,6 +98,24 @@ BotView PlayerBot::look(World& world) {
   std::sort(v.enemies.begin(), v.enemies.end(), [&](const BotView::Enemy& a, const BotView::Enemy& b) {
     return math::distance(a.at, v.hero) < math::distance(b.at, v.hero);
   });
+  // Objective beams: the tall light over a site to reach (an injured civilian, the hospital's door).
+  for (const char* tag : {"next", "end"})
+    for (GameObject* site : world.findAllWithTag(tag))
+      if (Transform* beam = site->transform().find("Beam"); beam && beam->gameObject().activeInHierarchy())
+        if (inView(*cam, beam->position()) || inView(*cam, site->transform().position()))
+          v.beacons.push_back(site->transform().position());
+  std::sort(v.beacons.begin(), v.beacons.end(), [&](const Vec3& a, const Vec3& b) {
+    return math::distance(a, v.hero) < math::distance(b, v.hero);
+  });
+  // Hazards near the hero: what burns, water, drops, and the walls a hero walking into clings to.
+  for (Collider* c : Physics::overlapSphere(v.hero + Vec3(0, 1, 0), 9.0f)) {
+    if (!c->isTrigger) continue;
+    const GameObject& o = c->gameObject();
+    if (o.compareTag("Grass") || o.compareTag("Water") || o.compareTag("Heli") || o.compareTag("sno"))
+      v.hazards.push_back(c);
+    else if (o.compareTag("grap"))
+      v.walls.push_back(c);
+  }
   if (v.health < 0.5f)
     for (GameObject* o : world.findAllWithTag("health"))
       if (inView(*cam, o->transform().position())) v.pickUps.push_back(o->transform().position());
@@ -157,7 +177,7 @@ void PlayerBot::steer(const BotView& v, const Vec3& towards, bool run) {
     setAxis("Vertical", 0);
     return;
   }
-  d = math::normalize(d);
+  d = clearWay(v, math::normalize(d));
   Vec3 f = flat(v.camFwd);
   f = math::sqrLength(f) < 1e-6f ? Vec3(0, 0, 1) : math::normalize(f);
   Vec3 r = math::cross(Vec3(0, 1, 0), f);
@@ -165,6 +185,64 @@ void PlayerBot::steer(const BotView& v, const Vec3& towards, bool run) {
   if (now_ < unstickUntil_) d = math::normalize(d + r * unstickSide_ * 1.5f);
   setAxis("Vertical", math::dot(d, f) * speed);
   setAxis("Horizontal", math::dot(d, r) * speed);
+}
+
+Vec3 PlayerBot::waypoint(const BotView& v, const Vec3& goal) {
+  if (math::length(flat(goal - v.hero)) < 8) return goal;
+  // Found again every second or when the goal moved: the streets do not change, the goal may.
+  if (now_ - routeAt_ > 1.0 || math::distance(goal, routeGoal_) > 4) {
+    routeAt_ = now_;
+    routeGoal_ = goal;
+    route_.clear();
+    // Along the streets, clear of the walls (walking into a wall, he clings to it); the sidewalks only
+    // where no street leads.
+    const int streets = navAreaMask(NavArea::Street) | navAreaMask(NavArea::Park);
+    const int walkable = streets | navAreaMask(NavArea::Sidewalk);
+    NavMeshHit from, to;
+    NavMeshPath path;
+    for (int mask : {streets, walkable}) {
+      if (NavMesh::samplePosition(v.hero, from, 15, mask) && NavMesh::samplePosition(goal, to, 15, mask) &&
+          NavMesh::calculatePath(from.position, to.position, mask, path) && path.status == NavMeshPathStatus::Complete) {
+        route_ = path.corners;
+        route_.push_back(goal);
+        break;
+      }
+    }
+  }
+  // The first corner not yet reached.
+  while (!route_.empty() && math::length(flat(route_.front() - v.hero)) < 1.5f) route_.erase(route_.begin());
+  return route_.empty() ? goal : route_.front();
+}
+
+Vec3 PlayerBot::clearWay(const BotView& v, const Vec3& d) const {
+  if (v.hazards.empty() && v.walls.empty()) return d;
+  const bool climbing = now_ - ropeSince_ < 60;
+  // A way is clear when the next few metres of it, a body's width to either side, touch no hazard.
+  auto clear = [&](const Vec3& dir) {
+    const Vec3 side = math::cross(Vec3(0, 1, 0), dir);
+    for (float along = 0.5f; along <= 7.0f; along += 0.5f) {
+      for (float off : {-1.0f, 0.0f, 1.0f}) {
+        const Vec3 p = v.hero + dir * along + side * off + Vec3(0, 1, 0);
+        for (const Collider* c : v.hazards)
+          if (c->containsPoint(p)) return false;
+      }
+      // A wall is only in the way close by (he walks along streets between them).
+      if (along <= 2.0f && !climbing)
+        for (const Collider* c : v.walls)
+          if (c->containsPoint(v.hero + dir * along + Vec3(0, 1, 0))) return false;
+    }
+    return true;
+  };
+  if (clear(d)) return d;
+  for (float turn = 20; turn <= 160; turn += 20)
+    for (float sign : {detourSide_, -detourSide_}) {
+      const Vec3 dir = math::angleAxis(turn * sign, Vec3(0, 1, 0)) * d;
+      if (clear(dir)) {
+        const_cast<PlayerBot*>(this)->detourSide_ = sign;
+        return dir;
+      }
+    }
+  return d;
 }
 
 void PlayerBot::beforeFrame(World& world) {
@@ -194,10 +272,39 @@ void PlayerBot::beforeFrame(World& world) {
     setAxis("Vertical", 0);
     setAxis("Mouse X", 0);
     setAxis("Mouse Y", 0);
-    setAxis("Mouse Y1", 1);
+    wasCrawling_ = true;
+    wallFacing_ = v.heroFwd;
+    // Climbing on when the bot shot the rope at a roof and he still rises; else he clings to a wall he
+    // walked into: crawl along it, off its edge, where he lets go and stands.
+    if (climbFrom_ < -1e8) climbFrom_ = v.hero.y, climbCheck_ = now_, crawlFrom_ = v.hero;
+    if (now_ - climbCheck_ > 2.5) {
+      climbRising_ = v.hero.y > climbFrom_ + 1.0f;
+      if (math::distance(v.hero, crawlFrom_) < 0.5f) crawlSide_ = -crawlSide_;  // stuck: the other way
+      climbFrom_ = v.hero.y;
+      crawlFrom_ = v.hero;
+      climbCheck_ = now_;
+    }
+    const bool wanted = now_ - ropeSince_ < 60 && climbRising_;
+    setAxis("Mouse Y1", wanted ? 1.0f : 0.0f);
+    setAxis("Mouse X1", wanted ? 0.0f : crawlSide_);
     return;
   }
+  setAxis("Mouse X1", 0);
+  if (wasCrawling_) {
+    // Off the wall: step back from it, or he walks into it again.
+    wasCrawling_ = false;
+    Vec3 away = flat(-wallFacing_);
+    backOff_ = math::sqrLength(away) > 1e-4f ? math::normalize(away) : Vec3(0, 0, -1);
+    backOffUntil_ = now_ + 1.2;
+  }
+  climbFrom_ = -1e9;
+  climbRising_ = true;
   setAxis("Mouse Y1", 0);
+
+  if (now_ < backOffUntil_) {
+    steer(v, v.hero + backOff_ * 5.0f, false);
+    return;
+  }
 
   // Progress: a hero who is asked to move but stays put is stuck (a kerb, a car, a wall): jump and
   // sidestep for a moment.
@@ -226,7 +333,7 @@ void PlayerBot::beforeFrame(World& world) {
     const float dist = math::length(flat(e - v.hero));
     turnCamera(v, e, -6);
     const float err = std::fabs(yawError(v.camFwd, e - v.hero));
-    if (dist > kStandOff) steer(v, e, dist > 20);
+    if (dist > kStandOff) steer(v, waypoint(v, e), dist > 20);
     else if (dist > kCloseRange * 0.8f) steer(v, e, false);
     else {
       setAxis("Horizontal", 0);
@@ -249,6 +356,23 @@ void PlayerBot::beforeFrame(World& world) {
     return;
   }
 
+  if (v.arrow && v.arrowDistance >= 0) {
+    arrowGoal_ = v.hero + flat(v.arrowDir) * v.arrowDistance;
+    arrowSeen_ = now_;
+  }
+  // The arrow hides itself near its target: walk on to where it last pointed.
+  if (!v.arrow && now_ - arrowSeen_ < 6 && math::length(flat(arrowGoal_ - v.hero)) > 1.0f) {
+    turnCamera(v, arrowGoal_ + Vec3(0, 1, 0), -8);
+    steer(v, arrowGoal_, false);
+    return;
+  }
+  if (!v.arrow && !v.beacons.empty()) {
+    const Vec3 next = waypoint(v, v.beacons.front());
+    turnCamera(v, next + Vec3(0, 1, 0), -8);
+    steer(v, next, true);
+    return;
+  }
+
   if (v.arrow) {
     Vec3 dir = v.arrowDir;
     const Vec3 ahead = v.hero + flat(dir) * 20.0f;
@@ -266,8 +390,10 @@ void PlayerBot::beforeFrame(World& world) {
       }
       return;
     }
-    turnCamera(v, ahead, -8);
-    steer(v, ahead, true);
+    const Vec3 goal = v.arrowDistance > 0 ? v.hero + dir * v.arrowDistance : ahead;
+    const Vec3 next = waypoint(v, goal);
+    turnCamera(v, next + Vec3(0, 1.5f, 0), -8);
+    steer(v, next, true);
     return;
   }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/math.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 
 #include <string>
@@ -20,6 +21,7 @@ struct BotView {
   bool dialog = false;       // a dialog waits for its OK (Enter)
   bool crawling = false;     // the crawl stick is shown: the hero clings to a wall
   Vec3 hero{0};              // the hero's feet, as seen on screen
+  Vec3 heroFwd{0, 0, 1};     // where he faces
   Vec3 camPos{0}, camFwd{0, 0, 1};
   float health = 1;          // the hero's health bar, 0..1
   bool arrow = false;        // the objective arrow is shown
@@ -31,6 +33,11 @@ struct BotView {
   };
   std::vector<Enemy> enemies;  // health bars in the camera's view, nearest first
   std::vector<Vec3> pickUps;   // health pick-ups in view (when hurt)
+  std::vector<Vec3> beacons;   // objective beams standing in view (a site to reach), nearest first
+  // Where the hero must not go: burning patches, water, drops (their trigger volumes, as the flames and
+  // the water show them).
+  std::vector<const Collider*> hazards;
+  std::vector<const Collider*> walls;  // crawlable walls close by: walking into one, he clings to it
 };
 
 class PlayerBot {
@@ -47,6 +54,11 @@ class PlayerBot {
  private:
   enum class Goal { None, Fight, Objective, Search, Rope };
   void steer(const BotView& v, const Vec3& towards, bool run);
+  // The next point on the way to `goal` along the streets (the walkable ground a player sees), or the
+  // goal itself when no way is known.
+  Vec3 waypoint(const BotView& v, const Vec3& goal);
+  // A way round the hazards towards `d` (flat, unit): `d` itself when it is clear.
+  Vec3 clearWay(const BotView& v, const Vec3& d) const;
   void turnCamera(const BotView& v, const Vec3& towards, float pitchDeg);
   void press(const std::string& key);
   void setAxis(const std::string& name, float value);
@@ -70,7 +82,25 @@ class PlayerBot {
   // The rope: when a climb started and its phase.
   double ropeSince_ = -100;
   double nextRope_ = 0;
+  // On a wall: the height a few seconds ago, to tell a climb that goes on from one that is stuck.
+  float climbFrom_ = -1e9f;
+  double climbCheck_ = 0, nextLetGo_ = 0;
+  Vec3 crawlFrom_{0}, wallFacing_{0, 0, 1};
+  float crawlSide_ = 1;
+  bool wasCrawling_ = false;
+  bool climbRising_ = true;
+  // After letting go of a wall: backing away from it until then.
+  double backOffUntil_ = -100;
+  Vec3 backOff_{0};
   float searchTurn_ = 1;
+  // Where the arrow last pointed before it hid itself near its target.
+  Vec3 arrowGoal_{0};
+  double arrowSeen_ = -100;
+  float detourSide_ = 1;
+  // The way being walked: its corners, its goal and when it was found.
+  std::vector<Vec3> route_;
+  Vec3 routeGoal_{0};
+  double routeAt_ = -100;
 };
 
 }  // namespace sky::bot

@@ -31,6 +31,10 @@ class Input {
   // Sets an axis back to 0 (e.g. the look axes after a camera snap); sources set it again when they next
   // report a value.
   static void resetAxis(const std::string& name);
+  // Whether the game asked for this axis (one a source has set) since the frame began; between two
+  // frames, during the last one. The window captures the pointer for mouse look only where something
+  // reads "Mouse X" (never in a menu).
+  static bool axisRead(const std::string& name);
 
   // A raw key by scancode name ("Space", "Escape"), held / went down / went up this frame.
   static bool getKey(const std::string& key);

@@ -14,6 +14,7 @@
 #include "platform/scene.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,10 +123,11 @@ class NavMeshData {
   NavMeshData& operator=(const NavMeshData&) = delete;
 
   // Builds every tile, in parallel on `settings.threads` threads. nullptr with `error` when the geometry is
-  // empty or Recast fails.
+  // empty or Recast fails. `progress` (0..1, the share of tiles built) is called on the calling thread.
   static std::shared_ptr<NavMeshData> build(const NavMeshGeometry& geometry,
                                             const NavMeshBuildSettings& settings,
-                                            std::string* error = nullptr);
+                                            std::string* error = nullptr,
+                                            const std::function<void(float)>& progress = {});
   // Writes the tiles to `path` (via a temporary file) under `key`. False with `error` on an I/O failure.
   bool save(const std::string& path, uint64_t key, std::string* error = nullptr) const;
   // Reads a cache file. nullptr with `status` Missing (no file), Stale (another key or format) or Corrupt
@@ -187,8 +189,10 @@ class NavigationSystem : public EngineSystem {
   // Makes the mesh for `geometry` active: the one already in memory if its key matches, else the cache
   // file cachePath(cacheName) if it holds that key, else a fresh build that is then written to the cache.
   // An empty cacheName never touches a file. False (with the reason logged) only if no mesh could be made.
+  // `progress` follows a build as NavMeshData::build reports it.
   bool loadOrBuild(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
-                   const std::string& cacheName, NavMeshLoadReport* report = nullptr);
+                   const std::string& cacheName, NavMeshLoadReport* report = nullptr,
+                   const std::function<void(float)>& progress = {});
   // Replaces the active mesh (nullptr removes it); agents are placed on the new mesh.
   void setNavMesh(std::shared_ptr<NavMeshData> mesh);
   const std::shared_ptr<NavMeshData>& navMesh() const;

@@ -34,10 +34,12 @@ class Collider;
 class Rigidbody;
 class PhysicsSystem;
 class WheeledVehicle;
+class CharacterJoint;
 
 namespace physics_detail {
 struct ColliderRec;
 struct BodyRec;
+struct JointRec;
 struct Impl;
 }  // namespace physics_detail
 
@@ -227,6 +229,36 @@ class Rigidbody : public Component {
   Quat moveRotation_{1, 0, 0, 0};
 };
 
+// A joint holding this object's rigid body to `connectedBody` (a ragdoll's limb to the part it hangs from):
+// a ball socket at `anchor` (this object's local frame) whose swing away from the twist axis `axis` (local)
+// stays within `swingLimit` degrees and whose twist about it within `twistLimit` degrees. The limits count
+// from the two bodies' relative pose at the moment the joint takes hold: the first step in which both
+// bodies are simulated and at least one of them is dynamic. It lets go while both are kinematic or either
+// is disabled or gone, and takes hold again (from the pose of then) when they are back. Bodies joined
+// never collide with each other. The limits are soft: a hard blow may carry a limb about a quarter past its
+// limit for a moment before it is pulled back.
+class CharacterJoint : public Component {
+  SKY_TYPE(CharacterJoint, Component)
+ public:
+  Ref<Rigidbody> connectedBody;
+  Vec3 anchor{0};
+  Vec3 axis{0, 1, 0};
+  float swingLimit = 45;  // degrees
+  float twistLimit = 20;  // degrees
+
+  // The joint acts in the simulation (as of the last step).
+  bool holding() const;
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  friend class PhysicsSystem;
+  friend struct physics_detail::Impl;
+  physics_detail::JointRec* rec_ = nullptr;
+  PhysicsSystem* system_ = nullptr;
+};
+
 // Layer names and the collision matrix live in data/layers.json:
 //   { "layers": { "0": "Default", "8": "Building", ... },
 //     "ignoreCollisions": [ ["RoadNode", "*"], ["Projectile", "Projectile"] ] }
@@ -324,6 +356,7 @@ class PhysicsSystem : public EngineSystem {
   friend class Collider;
   friend class Rigidbody;
   friend class WheeledVehicle;
+  friend class CharacterJoint;
   std::unique_ptr<physics_detail::Impl> impl_;
 };
 

@@ -63,6 +63,12 @@ void setCaptured(LoopState& s, bool on) {
   else if (SDL_Window* w = SDL_GetMouseFocus()) SDL_SetWindowGrab(w, SDL_FALSE);
 }
 
+// Only where the game looks around with the mouse (something read "Mouse X" in the last frame), runs, and
+// shows no panel of buttons (a menu, the pause panel, a result panel): those keep the pointer free.
+bool mouseLookWanted(World& world) {
+  return Input::axisRead("Mouse X") && world.time().timeScale > 0 && UI::focusCandidates(world).empty();
+}
+
 void updateSize(SDL_Window* win, LoopState& s) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(win, &ww, &wh);
@@ -122,7 +128,7 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, World& world, LoopState& s
       Vec2 p = windowPoint(s, e.button.x, e.button.y);
       if (e.button.button == SDL_BUTTON_LEFT) {
         if (s.captured) break;  // no pointer on screen while the mouse looks around
-        if (down && !UI::hitTest(world, UI::toLayout(p))) {
+        if (down && mouseLookWanted(world) && !UI::hitTest(world, UI::toLayout(p))) {
           setCaptured(s, true);
           break;
         }
@@ -256,6 +262,7 @@ int runWindowed(World& world, const WindowOptions& options) {
     if (options.beforeFrame) options.beforeFrame(dt);
     world.runFrame(dt);
     if (options.afterFrame) options.afterFrame();
+    if (s.captured && !mouseLookWanted(world)) setCaptured(s, false);  // paused, or a menu came up
 
     renderer.draw(world, s.drawW, s.drawH, 0);
     if (s.helpHintUntil > 0 && t - start > s.helpHintUntil) s.helpHintUntil = 0;

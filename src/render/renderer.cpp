@@ -51,7 +51,7 @@ out vec3 v_lit;       // colour under the light that shadows do not block, plus 
 out vec3 v_sunlit;    // colour added by the sun where it is not shadowed
 out vec3 v_shadow;
 #if PATTERN
-out vec3 v_wall;      // xy: the wall's horizontal direction; z: 1 wall with windows, 2 roof, 0 plain
+out vec3 v_wall;      // xy: place on the wall in window bays and floors; z: 1 wall with windows, 2 roof, 0 plain
 #endif
 #if POINT_LIGHTS
 out vec3 v_normal;
@@ -76,7 +76,10 @@ void main() {
   }
 #if PATTERN
   float kind = u_pattern[slot] < 0.5 ? 0.0 : (abs(n.y) < 0.5 ? 1.0 : (n.y > 0.5 ? 2.0 : 0.0));
-  v_wall = vec3(normalize(vec2(-n.z, n.x) + vec2(1e-6, 0.0)), kind);
+  // Rows of windows: 3.2 m floors, 2.6 m bays along the wall. Linear on a flat face, so worked out here and
+  // interpolated exactly instead of per pixel.
+  vec2 along = normalize(vec2(-n.z, n.x) + vec2(1e-6, 0.0));
+  v_wall = vec3(dot(w.xz, along) / 2.6, w.y / 3.2, kind);
 #endif
 #if POINT_LIGHTS
   v_normal = n;
@@ -124,8 +127,8 @@ void main() {
   if (v_wall.z > 1.5) {
     color *= 0.6;  // roofs
   } else if (v_wall.z > 0.5) {
-    // Rows of windows: 3.2 m floors, 2.6 m bays along the wall; glass is darker and bluer than the wall.
-    vec2 g = vec2(dot(v_world.xz, v_wall.xy) / 2.6, v_world.y / 3.2);
+    // Windows: glass is darker and bluer than the wall.
+    vec2 g = v_wall.xy;
     vec2 cell = floor(g);
     vec2 f = g - cell;
     if (f.x > 0.18 && f.x < 0.82 && f.y > 0.3 && f.y < 0.82 && v_world.y > 2.0) {
@@ -271,6 +274,9 @@ struct RendererCache {
   Ref<Rigidbody> body;
   const Transform* bodyParent = nullptr;  // the parent when `body` was looked up
   bool bodyLooked = false;
+  // Static content keeps its mesh and materials: its world bounds are kept until its transform changes.
+  Bounds bounds;
+  uint64_t boundsVersion = 0;
 };
 
 // Nearest body on `t` or its parents whose interpolation setting is not None.
@@ -670,8 +676,9 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     }
     if (const Rigidbody* b = c.body.get(); b && b->isActiveAndEnabled() && !b->isKinematic)
       shifted[r] = shiftOf(*b) * r->transform().localToWorldMatrix();
-    if (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials || c.smooth != r->smoothShading ||
-        c.modelsVersion != Models::version()) {
+    const bool fixedLook = r->gameObject().isStatic() && c.batch >= 0 && c.modelsVersion == Models::version();
+    if (!fixedLook && (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials ||
+                       c.smooth != r->smoothShading || c.modelsVersion != Models::version())) {
       c.modelsVersion = Models::version();
       c.mesh = r->mesh;
       c.materials = r->materials;
@@ -681,7 +688,12 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       c.farBatch = lod ? batchFor(*r, lod->farModel) : -1;
       c.farDistance2 = lod ? lod->distance * lod->distance : 0;
     }
-    Bounds wb = r->worldBounds();
+    const uint64_t version = r->transform().version();
+    if (!fixedLook || c.boundsVersion != version) {
+      c.bounds = r->worldBounds();
+      c.boundsVersion = version;
+    }
+    const Bounds& wb = c.bounds;
     bool seen = boxVisible(planes, wb);
     bool casts = shadows && r->castShadows && boxVisible(lightPlanes, wb);
     if (!seen && !casts) {
@@ -690,7 +702,10 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     }
     const Mat4& m = drawMatrix(r);
     const float d2 = math::sqrLength(wb.center - camPos);
-    Batch& b = batches[c.farBatch >= 0 && d2 > c.farDistance2 ? c.farBatch : c.batch];
+    // The far version from where its nearest point is that far (a road's marks are long).
+    const bool far = c.farBatch >= 0 &&
+                     math::sqrLength(glm::max(glm::abs(camPos - wb.center) - wb.extents, Vec3(0))) > c.farDistance2;
+    Batch& b = batches[far ? c.farBatch : c.batch];
     const float* mp = glm::value_ptr(m);
     if (seen) {
       b.visible.emplace_back(d2, r);

@@ -38,7 +38,10 @@ void main() {
 }
 )";
 
-const char* kFS = R"(#version 300 es
+// Compiled once per kind of quad (KIND 0 icon atlas, 1 font, 2 a made picture; RADIAL for the clock
+// fill): llvmpipe runs every branch of a shader for every pixel, so one shader for all kinds would
+// sample all three textures everywhere.
+const char* kFS = R"(
 precision highp float;
 in vec2 v_uv;
 in vec2 v_local;
@@ -46,15 +49,14 @@ in vec4 v_color;
 in vec4 v_fill;  // mode, amount, flags (1 clockwise, 2 from the end), corner radius in pixels
 in vec2 v_size;
 in float v_kind;  // 0 icon atlas, 1 font, 2 a made picture
-uniform sampler2D u_icons;
-uniform sampler2D u_font;
-uniform sampler2D u_picture;
+uniform sampler2D u_texture;
 out vec4 o_color;
 void main() {
   vec4 c = v_color;
-  if (v_kind > 1.5) c *= texture(u_picture, v_uv);
-  else if (v_kind > 0.5) c.a *= texture(u_font, v_uv).r;
-  else c *= texture(u_icons, v_uv);
+#if KIND == 1
+  c.a *= texture(u_texture, v_uv).r;  // glyphs: no corners, no fill
+#else
+  c *= texture(u_texture, v_uv);
   float r = min(v_fill.w, 0.5 * min(v_size.x, v_size.y));
   if (r > 0.0) {
     vec2 p = v_local * v_size;
@@ -67,6 +69,7 @@ void main() {
   bool fromEnd = v_fill.z >= 2.0;
   if (mode == 1 && (fromEnd ? 1.0 - v_local.x : v_local.x) > amount) discard;
   if (mode == 2 && (fromEnd ? 1.0 - v_local.y : v_local.y) > amount) discard;
+#if RADIAL
   if (mode == 3 && amount < 1.0) {
     vec2 d = v_local - 0.5;
     float t = atan(d.x, d.y) / 6.2831853;  // 0 at twelve o'clock, growing clockwise
@@ -74,6 +77,8 @@ void main() {
     if (!clockwise) t = 1.0 - t;
     if (t > amount) discard;
   }
+#endif
+#endif
   if (c.a < 0.003) discard;
   o_color = c;
 }
@@ -93,7 +98,8 @@ Rect squareIn(const Rect& r) {
 UIRenderer::UIRenderer() = default;
 
 UIRenderer::~UIRenderer() {
-  if (program_) glDeleteProgram(program_);
+  for (const Program& p : programs_)
+    if (p.id) glDeleteProgram(p.id);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   GLuint tex[2] = {iconTex_, fontTex_};
@@ -103,12 +109,16 @@ UIRenderer::~UIRenderer() {
 
 bool UIRenderer::init(std::string& error) {
   std::string e;
-  program_ = buildProgram(kVS, kFS, e);
-  if (!program_) return error = e, false;
-  uScreen_ = uniform(program_, "u_screen");
-  uIcons_ = uniform(program_, "u_icons");
-  uFont_ = uniform(program_, "u_font");
-  uPicture_ = uniform(program_, "u_picture");
+  for (int v = 0; v < kVariants; ++v) {
+    const int kind = v == kFontQuads ? 1 : v == kPictureQuads ? 2 : 0;
+    const std::string fs = "#version 300 es\n#define KIND " + std::to_string(kind) + "\n#define RADIAL " +
+                           (v == kRadialQuads ? "1" : "0") + "\n" + kFS;
+    Program& p = programs_[v];
+    p.id = buildProgram(kVS, fs.c_str(), e);
+    if (!p.id) return error = e, false;
+    p.screen = uniform(p.id, "u_screen");
+    p.texture = uniform(p.id, "u_texture");
+  }
   if (!font_.load(kRegularFont, kBoldFont, e)) return error = e, false;
   icons_ = buildIconAtlas(64);
 
@@ -198,6 +208,14 @@ void UIRenderer::quadUV(const Rect& r, const Vec2 (&uv)[4], const Color& c, floa
   if (c.a <= 0.002f) return;
   Vec2 size = r.size();
   if (size.x <= 0 || size.y <= 0) return;
+  // Quads of one kind go in one draw; the order of drawing stays.
+  const int variant = kind > 1.5f ? kPictureQuads
+                      : kind > 0.5f ? kFontQuads
+                      : (mode > 2.5f && amount < 1.0f) ? kRadialQuads : kAtlasQuads;
+  if (variant != variant_) {
+    flush();
+    variant_ = variant;
+  }
   // Corners: bottom-left, bottom-right, top-right, top-left, turned about the centre.
   Vec2 p[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
   if (rotationDeg != 0) {
@@ -367,24 +385,19 @@ void UIRenderer::flush() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+  const Program& p = programs_[variant_];
+  glUseProgram(p.id);
+  glUniform2f(p.screen, static_cast<float>(width_), static_cast<float>(height_));
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, iconTex_);
-  glUniform1i(uIcons_, 0);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, fontTex_);
-  glUniform1i(uFont_, 1);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, boundPicture_ ? boundPicture_ : iconTex_);
-  glUniform1i(uPicture_, 2);
+  GLuint tex = variant_ == kFontQuads ? fontTex_ : variant_ == kPictureQuads && boundPicture_ ? boundPicture_ : iconTex_;
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glUniform1i(p.texture, 0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(float)), verts_.data(), GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size() / kFloats));
   ++drawCalls_;
   glBindVertexArray(0);
-  glActiveTexture(GL_TEXTURE0);
   glDisable(GL_BLEND);
   verts_.clear();
 }

@@ -58,8 +58,15 @@ class UIRenderer {
   std::unordered_map<const PixelImage*, PictureTexture> pictures_;
   GLuint boundPicture_ = 0;
 
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, iconTex_ = 0, fontTex_ = 0;
-  GLint uScreen_ = -1, uIcons_ = -1, uFont_ = -1, uPicture_ = -1;
+  // One program per kind of quad; a run of quads of one kind is one draw.
+  enum { kAtlasQuads, kRadialQuads, kFontQuads, kPictureQuads, kVariants };
+  struct Program {
+    GLuint id = 0;
+    GLint screen = -1, texture = -1;
+  };
+  Program programs_[kVariants];
+  int variant_ = kAtlasQuads;
+  GLuint vao_ = 0, vbo_ = 0, iconTex_ = 0, fontTex_ = 0;
   Font font_;
   IconAtlas icons_;
   std::vector<float> verts_;

@@ -20,7 +20,7 @@ struct LevelCase {
 // Levels whose content is final, each with three seeds.
 std::vector<LevelCase> cases() {
   std::vector<LevelCase> out;
-  const std::pair<int, int> levels[] = {{1, 1}};
+  const std::pair<int, int> levels[] = {{1, 1}, {2, 1}, {5, 1}, {9, 1}};
   for (auto [level, hero] : levels)
     for (int seed : {1, 2, 3}) out.push_back({level, hero, seed});
   return out;

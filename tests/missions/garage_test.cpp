@@ -5,6 +5,7 @@
 #include "missions/GarageGate.h"
 #include "missions/GarageShop.h"
 #include "platform/animation.h"
+#include "platform/kits/minimap/minimap.h"
 #include "platform/kits/vehicle/vehicle_controller.h"
 #include "platform/physics.h"
 #include "platform/scene/data/scene_data.h"
@@ -91,6 +92,9 @@ TEST_F(GarageWorld, AVehicleStandsInsideFromTheStartWithTheGaragesStiffness) {
   ASSERT_NE(car->wheels(), nullptr);
   EXPECT_FLOAT_EQ(car->wheels()->suspensionStiffness, GarageShop::kStiffness);
   EXPECT_TRUE(shop->vehiclePlaced());
+  auto* marker = garage->getComponent<MinimapMarker>();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->icon, "garage") << "on the maps";
 }
 
 TEST_F(GarageWorld, TheDoorOpensForTheHeroAndClosesBehindHim) {

@@ -7,6 +7,7 @@
 #include "gameplay/GamePlayManager.h"
 #include "missions/PoliceCar.h"
 #include "missions/PoliceSpawner.h"
+#include "platform/kits/minimap/minimap.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/render_components.h"
@@ -198,6 +199,8 @@ TEST_F(PoliceWorld, ThePoliceCarChasesStopsWithinTenMetresDropsTwoOfficersAndGoe
   ASSERT_NE(car, nullptr);
   auto* pc = car->getComponent<PoliceCar>();
   ASSERT_NE(pc, nullptr);
+  ASSERT_NE(car->getComponent<MinimapMarker>(), nullptr);
+  EXPECT_EQ(car->getComponent<MinimapMarker>()->icon, "police") << "on the maps";
   Ref<GameObject> carRef(car);
   float stoppedAt = -1, distanceAtStop = 0;
   for (float t = 0; t < 30 && stoppedAt < 0; t += 1.0f / 30) {
@@ -212,7 +215,11 @@ TEST_F(PoliceWorld, ThePoliceCarChasesStopsWithinTenMetresDropsTwoOfficersAndGoe
   EXPECT_GE(distanceAtStop, 3.0f) << "brakes before it reaches him";
   int officers = 0;
   for (Transform* t : system->transform().children())
-    if (t->gameObject().compareTag("police") && t->gameObject().getComponent<EnemyAI>()) ++officers;
+    if (t->gameObject().compareTag("police") && t->gameObject().getComponent<EnemyAI>()) {
+      ++officers;
+      auto* marker = t->gameObject().getComponent<MinimapMarker>();
+      EXPECT_TRUE(marker && marker->icon == "police") << "officers show on the maps";
+    }
   EXPECT_EQ(officers, 2);
   for (AutoMoveAndRotate* m : car->getComponentsInChildren<AutoMoveAndRotate>(true)) EXPECT_FALSE(m->enabled());
   Vec3 where = car->transform().position();

@@ -6,6 +6,7 @@
 #include "render/gl_context.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
+#include "platform/ui.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -75,6 +76,48 @@ class MousePlayer : public Behaviour {
 void MousePlayer::reflect(Reflector<MousePlayer>&) {}
 SKY_REGISTER(MousePlayer)
 
+// Clicks the game once, with or without anything reading the mouse look before, stops the clock if asked
+// (as the pause panel does) and notes whether mouse motion then looked around (the pointer was captured).
+class CaptureProbe : public Behaviour {
+  SKY_TYPE(CaptureProbe, Behaviour)
+  bool readsLook = true;
+  bool pauses = false;
+  bool panel = false;  // a panel with a button comes up (as the level's result panel does)
+  int frame = 0;
+  bool capturedAfterClick = false, capturedAtEnd = false;
+  void update() override {
+    switch (frame++) {
+      case 0:
+        if (readsLook) Input::getAxis("Mouse X");
+        MousePlayer::push(SDL_MOUSEBUTTONDOWN);
+        MousePlayer::push(SDL_MOUSEBUTTONUP);
+        break;
+      case 1:
+        if (readsLook) Input::getAxis("Mouse X");
+        MousePlayer::push(SDL_MOUSEMOTION, 3);
+        break;
+      case 2:
+        capturedAfterClick = Input::getAxis("Mouse X") != 0;
+        if (pauses) Time::setTimeScale(0);
+        if (panel) {
+          GameObject* canvas = gameObject().world().createObject("Panel");
+          canvas->addComponent<Canvas>()->navigation = true;
+          GameObject* next = gameObject().world().createObject("Next", &canvas->transform());
+          next->addComponent<UIRect>()->anchorAt({0.5f, 0.5f}, {0, -200}, {200, 80});
+          next->addComponent<Image>();
+          next->addComponent<Button>();
+        }
+        MousePlayer::push(SDL_MOUSEMOTION, 3);
+        break;
+      case 3: capturedAtEnd = Input::getAxis("Mouse X") != 0; break;
+      case 4: Application::quit(); break;
+      default: break;
+    }
+  }
+};
+void CaptureProbe::reflect(Reflector<CaptureProbe>&) {}
+SKY_REGISTER(CaptureProbe)
+
 namespace {
 
 TEST(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEscapeFreesIt) {
@@ -99,6 +142,40 @@ TEST(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEsc
   EXPECT_FLOAT_EQ(m->lookX[6], 0);         // freed by Escape
   EXPECT_FALSE(m->backSeen);
   Application::clearQuit();
+}
+
+TEST(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
+  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
+  Log::setEcho(false);
+  struct Case {
+    const char* what;
+    bool readsLook, pauses, panel;
+    bool capturedAfterClick, capturedAtEnd;
+  };
+  const Case cases[] = {
+      {"play: the click captures, it stays", true, false, false, true, true},
+      {"a menu (nothing reads the look): the click stays a click", false, false, false, false, false},
+      {"play, then the pause stops the clock: the pointer is freed for its buttons", true, true, false, true, false},
+      {"play, then a result panel's button comes up: the pointer is freed for it", true, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    auto* p = w.createObject("Probe")->addComponent<CaptureProbe>();
+    p->readsLook = c.readsLook;
+    p->pauses = c.pauses;
+    p->panel = c.panel;
+    w.createObject("Camera")->addComponent<Camera>();
+    Application::setTargetFrameRate(0);
+    render::WindowOptions opt;
+    opt.quitAfterSeconds = 30;
+    int rc = render::runWindowed(w, opt);
+    Application::clearQuit();
+    Time::setTimeScale(1);
+    if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+    EXPECT_EQ(p->capturedAfterClick, c.capturedAfterClick);
+    EXPECT_EQ(p->capturedAtEnd, c.capturedAtEnd);
+  }
 }
 
 TEST(AppWindow, RunsFramesUntilTheGameQuits) {

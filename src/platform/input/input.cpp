@@ -29,6 +29,7 @@ struct ButtonState {
 
 struct AxisState {
   std::array<float, kSources> value{};
+  bool read = false;  // the game asked for it since the frame began
 };
 
 struct KeyState {
@@ -136,6 +137,7 @@ bool Input::getButtonDownFixed(const std::string& name) {
 float Input::getAxis(const std::string& name) {
   auto it = st().axes.find(name);
   if (it == st().axes.end()) return 0;
+  it->second.read = true;
   float best = 0;
   for (float v : it->second.value)
     if (std::fabs(v) > std::fabs(best)) best = v;
@@ -220,8 +222,14 @@ void Input::addFeeder(Feeder f) {
   if (std::find(v.begin(), v.end(), f) == v.end()) v.push_back(f);
 }
 
+bool Input::axisRead(const std::string& name) {
+  auto it = st().axes.find(name);
+  return it != st().axes.end() && it->second.read;
+}
+
 void Input::beginFrame() {
   State& s = st();
+  for (auto& [n, a] : s.axes) a.read = false;
   // Raw keys first: edges of this frame; a key tapped between frames counts as held for one frame.
   for (auto& [n, k] : s.keys) {
     bool now = k.held || k.latched;

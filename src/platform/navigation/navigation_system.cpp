@@ -291,7 +291,8 @@ std::string NavigationSystem::cachePath(const std::string& cacheName) {
 }
 
 bool NavigationSystem::loadOrBuild(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
-                                   const std::string& cacheName, NavMeshLoadReport* report) {
+                                   const std::string& cacheName, NavMeshLoadReport* report,
+                                   const std::function<void(float)>& progress) {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
   NavMeshLoadReport r;
@@ -325,7 +326,7 @@ bool NavigationSystem::loadOrBuild(const NavMeshGeometry& geometry, const NavMes
                     navCacheStatusName(r.cacheStatus), why);
   }
   std::string error;
-  auto built = NavMeshData::build(geometry, settings, &error);
+  auto built = NavMeshData::build(geometry, settings, &error, progress);
   if (!built) {
     r.error = error;
     Log::errorf("navigation mesh build failed: {}", error);

@@ -311,7 +311,8 @@ int ceilLog2(unsigned v) {
 }  // namespace
 
 std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
-                                                const NavMeshBuildSettings& s, std::string* error) {
+                                                const NavMeshBuildSettings& s, std::string* error,
+                                                const std::function<void(float)>& progress) {
   auto fail = [&](std::string why) -> std::shared_ptr<NavMeshData> {
     if (error) *error = std::move(why);
     return nullptr;
@@ -406,7 +407,7 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
   threads = std::clamp(threads, 1, tileCount);
   std::vector<TileResult> results(tileCount);
   std::vector<std::string> errors(threads);
-  std::atomic<int> next{0};
+  std::atomic<int> next{0}, done{0};
   std::atomic<bool> failed{false};
   auto work = [&](int worker) {
     for (;;) {
@@ -416,12 +417,16 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
         failed = true;
         return;
       }
+      const int built = done.fetch_add(1) + 1;
+      // Worker 0 is the calling thread: the only one that reports.
+      if (worker == 0 && progress) progress(static_cast<float>(built) / static_cast<float>(tileCount));
     }
   };
   std::vector<std::thread> pool;
   for (int w = 1; w < threads; ++w) pool.emplace_back(work, w);
   work(0);
   for (auto& t : pool) t.join();
+  if (progress && !failed) progress(1.0f);
 
   dtNavMesh* mesh = dtAllocNavMesh();
   auto freeResults = [&] {

@@ -127,8 +127,18 @@ struct BodyRec {
   btVector3 preStepVelocity{0, 0, 0};
   btTransform lastDetect = btTransform::getIdentity();
   bool hasLastDetect = false;
+  uint32_t builds = 0;         // times the shape and mass were rebuilt (the body frame may have moved)
   bool asleep = false;         // sleeping when the step began, and not moved: nothing to exchange
   bool previousKept = false;   // the component's previous pose is the written one (no write since)
+};
+
+// A CharacterJoint and the Bullet constraint it stands for while it holds.
+struct JointRec {
+  CharacterJoint* joint = nullptr;
+  BodyRec* a = nullptr;  // the bodies the constraint was made for
+  BodyRec* b = nullptr;
+  uint32_t buildsA = 0, buildsB = 0;
+  std::unique_ptr<btTypedConstraint> constraint;  // in the world while set
 };
 
 // Static colliders that lie close together, on one layer and all triggers or all solid, made one Bullet
@@ -204,6 +214,7 @@ struct Impl {
   uint32_t collides[32];                                // collision matrix
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // serial order
   std::vector<std::unique_ptr<BodyRec>> bodies;         // serial order
+  std::vector<std::unique_ptr<JointRec>> joints;
   std::vector<BodyRec*> writeOrder;                     // bodies, parents first
   // Colliders synced every step (those of bodies, and those not on static content), serial order; rebuilt
   // by flush. The others are synced when the world reports that their object moved.
@@ -238,6 +249,12 @@ struct Impl {
   void removeCollider(Collider& c);
   void addBody(Rigidbody& rb);
   void removeBody(Rigidbody& rb);
+  void addJoint(CharacterJoint& j);
+  void removeJoint(CharacterJoint& j);
+  // Joints take hold, let go or are made again for rebuilt bodies; before every step.
+  void updateJoints();
+  void releaseJoint(JointRec& r);
+  void releaseJointsOf(const BodyRec& b);
 
   // Structure: attaches new colliders, rebuilds bodies. Safe to call at any time outside Bullet callbacks.
   void flush();

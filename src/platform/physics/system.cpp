@@ -93,6 +93,13 @@ Impl::Impl(World& w) : world(w) {
 }
 
 Impl::~Impl() {
+  // Constraints go before the bodies they hold.
+  for (auto& j : joints) {
+    releaseJoint(*j);
+    j->joint->rec_ = nullptr;
+    j->joint->system_ = nullptr;
+  }
+  joints.clear();
   for (auto& [key, g] : groups) removeGroupObject(*g);
   // Components still registered (a world torn down without clear) lose their link first.
   for (auto& r : colliders)
@@ -193,6 +200,7 @@ void Impl::removeBody(Rigidbody& rb) {
   if (!b) return;
   rb.velocity_ = vec(b->body->getLinearVelocity());
   rb.angularVelocity_ = vec(b->body->getAngularVelocity());
+  releaseJointsOf(*b);
   if (b->inWorld) dynamics->removeRigidBody(b->body.get());
   b->inWorld = false;
   for (auto& r : colliders) {
@@ -563,6 +571,7 @@ void Impl::attach(ColliderRec& r) {
 
 void Impl::rebuildBody(BodyRec& b) {
   b.dirty = false;
+  ++b.builds;
   btRigidBody& body = *b.body;
   Rigidbody& rb = *b.rb;
   if (b.inWorld) {
@@ -874,6 +883,7 @@ void Impl::writeBack() {
 void Impl::step(float dt) {
   lastDt = dt;
   syncBeforeStep();
+  updateJoints();
   sweep();
   dynamics->stepSimulation(dt, 0, dt);
   ++steps;

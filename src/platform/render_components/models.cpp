@@ -173,9 +173,18 @@ std::map<std::string, ModelDef>& models() {
         {part("cylinder", {0, 1.2f, 0}, {0.35f, 1.2f, 0.35f}, 1), part("cone", {0, 3.4f, 0}, {2.6f, 3.2f, 2.6f}, 0),
          part("cone", {0, 4.6f, 0}, {1.9f, 2.4f, 1.9f}, 0)},
         {"tree_leaves", "tree_trunk"});
+    // From the distance, round trunks and poles a few pixels wide look the same as square ones.
+    def("tree_far",
+        {part("box", {0, 1.2f, 0}, {0.3f, 2.4f, 0.3f}, 1), part("cone", {0, 3.4f, 0}, {2.6f, 3.2f, 2.6f}, 0),
+         part("cone", {0, 4.6f, 0}, {1.9f, 2.4f, 1.9f}, 0)},
+        {"tree_leaves", "tree_trunk"});
 
     def("streetlight",
         {part("cylinder", {0, 3, 0}, {0.16f, 3, 0.16f}, 0), part("box", {0, 5.9f, 0.6f}, {0.12f, 0.12f, 1.3f}, 0),
+         part("box", {0, 5.8f, 1.2f}, {0.35f, 0.12f, 0.5f}, 1)},
+        {"metal", "lamp"});
+    def("streetlight_far",
+        {part("box", {0, 3, 0}, {0.14f, 6, 0.14f}, 0), part("box", {0, 5.9f, 0.6f}, {0.12f, 0.12f, 1.3f}, 0),
          part("box", {0, 5.8f, 1.2f}, {0.35f, 0.12f, 0.5f}, 1)},
         {"metal", "lamp"});
 
@@ -187,7 +196,8 @@ std::map<std::string, ModelDef>& models() {
 }
 
 std::map<std::string, Models::Lod>& lods() {
-  static std::map<std::string, Models::Lod> l = {{"figure", {"figure_far", 25}}};
+  static std::map<std::string, Models::Lod> l = {
+      {"figure", {"figure_far", 25}}, {"tree", {"tree_far", 50}}, {"streetlight", {"streetlight_far", 40}}};
   return l;
 }
 

@@ -143,6 +143,14 @@ class Builder {
       if (it != named_.end()) named_[p.name]->transform().setParent(&it->second->transform(), true);
     }
     for (const Place& p : L.places) parts_.place(*named_[p.name], p);
+    // The landmarks' names on the full map.
+    for (const Place& p : L.places)
+      if (const char* name = minimapPlaceName(p.name)) {
+        auto* m = named_[p.name]->addComponent<MinimapMarker>();
+        m->icon = "place";
+        m->label = name;
+        m->fullMapOnly = true;
+      }
   }
 
   void makeBlocks() {
@@ -271,8 +279,10 @@ GameObject* buildCity(World& world, const CityParams& params, CityLayout* layout
   if (params.navigation) {
     auto t0 = Clock::now();
     NavMeshLoadReport report;
+    // A build (no cache yet) is most of the load: the loading screen follows its tiles.
     world.system<NavigationSystem>().loadOrBuild(cityNavGeometry(layout), cityNavSettings(), params.navCacheName,
-                                                 &report);
+                                                 &report,
+                                                 [](float f) { SceneManager::reportLoadProgress(0.5f + 0.45f * f); });
     auto* info = root->getComponent<CityInfo>();
     info->navigationFromCache = report.fromCache;
     info->navigationSeconds = static_cast<float>(std::chrono::duration<double>(Clock::now() - t0).count());

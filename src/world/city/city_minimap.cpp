@@ -45,4 +45,13 @@ void fillMinimapLayout(const CityLayout& L, MinimapLayout& plan) {
   plan.boundsMax = glm::min(plan.boundsMax, hi + Vec2(margin));
 }
 
+const char* minimapPlaceName(const std::string& place) {
+  static const char* const kNamed[] = {places::kHospital,   places::kArmyBase,  places::kFarmArea,
+                                       places::kOldCastle,  places::kAndiville, places::kShantiBuilding,
+                                       places::kCityCenter, places::kLake};
+  for (const char* n : kNamed)
+    if (place == n) return n;
+  return nullptr;
+}
+
 }  // namespace sky::city

@@ -10,4 +10,8 @@ namespace sky::city {
 // Fills `plan` from the layout (replacing what it held).
 void fillMinimapLayout(const CityLayout& layout, MinimapLayout& plan);
 
+// The name the full map writes at a place the levels and missions speak of ("Old Castle"), or nullptr for
+// the others.
+const char* minimapPlaceName(const std::string& place);
+
 }  // namespace sky::city

@@ -62,6 +62,27 @@ ModelPart part(const char* shape, Vec3 pos, Vec3 scale, int slot) {
   return p;
 }
 
+// A far version of a model of road marks: only the top face of each flat box (its 2 cm sides are never
+// seen from further than a few metres), drawn from `distance` metres on.
+void defineFlatFarVersion(const std::string& name, float distance) {
+  const std::vector<ModelPart>* parts = Models::find(name);
+  if (!parts) return;
+  std::vector<ModelPart> flat;
+  for (const ModelPart& p : *parts) {
+    if (p.shape != "box" || p.scale.y > 0.05f) {
+      flat.push_back(p);
+      continue;
+    }
+    ModelPart top = p;
+    top.shape = "plane";  // 10 x 10 m, facing up
+    top.position.y += p.scale.y * 0.5f;
+    top.scale = Vec3(p.scale.x / 10, 1, p.scale.z / 10);
+    flat.push_back(top);
+  }
+  Models::define(name + "_far", flat, Models::defaultMaterials(name));
+  Models::setLod(name, name + "_far", distance);
+}
+
 // The city's own models: lane marks of one road segment, a zebra crossing, a bench, a parking bay and the
 // helipad's H. Defined once per process.
 void defineModels(float segmentLength) {
@@ -76,6 +97,7 @@ void defineModels(float segmentLength) {
       for (float x : {-kLaneOffset * 2, kLaneOffset * 2})
         v.push_back(part("box", {x, 0, z + dash * 0.5f}, {0.12f, t, dash}, 0));
     Models::define(marks, v, {"road_marking", "#e8c020"});
+    defineFlatFarVersion(marks, 25);
   }
   if (!Models::find("city_zebra")) {
     // Bars across the whole road (14 m), each 3 m long in the walking direction (+Z).
@@ -83,6 +105,7 @@ void defineModels(float segmentLength) {
     for (int k = 0; k < 7; ++k)
       v.push_back(part("box", {-6 + 2.0f * k, 0, 0}, {0.9f, 0.02f, 3}, 0));
     Models::define("city_zebra", v, {"road_marking"});
+    defineFlatFarVersion("city_zebra", 25);
   }
   if (!Models::find("city_bench")) {
     Models::define("city_bench",
@@ -97,6 +120,7 @@ void defineModels(float segmentLength) {
                    {part("box", {-1.3f, 0, 0}, {0.12f, t, 6}, 0), part("box", {1.3f, 0, 0}, {0.12f, t, 6}, 0),
                     part("box", {0, 0, 3}, {2.7f, t, 0.12f}, 0), part("box", {0, 0, -3}, {2.7f, t, 0.12f}, 0)},
                    {"road_marking"});
+    defineFlatFarVersion("city_parking_bay", 25);
   }
   if (!Models::find("city_helipad")) {
     Models::define("city_helipad",
@@ -110,6 +134,11 @@ void defineModels(float segmentLength) {
                    {part("cylinder", {0, 0.35f, 0}, {0.28f, 0.35f, 0.28f}, 0), part("sphere", {0, 0.72f, 0}, {0.26f, 0.2f, 0.26f}, 0),
                     part("cylinder", {0, 0.45f, 0}, {0.12f, 0.22f, 0.12f}, 0)},
                    {"#c02818"});
+    // A few pixels wide from 35 m on: two boxes.
+    Models::define("city_hydrant_far",
+                   {part("box", {0, 0.35f, 0}, {0.25f, 0.7f, 0.25f}, 0), part("box", {0, 0.72f, 0}, {0.2f, 0.16f, 0.2f}, 0)},
+                   {"#c02818"});
+    Models::setLod("city_hydrant", "city_hydrant_far", 35);
   }
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace sky {
 namespace {
@@ -146,6 +148,30 @@ TEST(NavMeshBuild, EmptyGeometryAndBadSettingsFailWithAReason) {
   bad.cellSize = 0;
   EXPECT_FALSE(NavMeshData::build(yard(), bad, &error));
   EXPECT_NE(error.find("settings"), std::string::npos);
+}
+
+// A long build shows how far it has got: from the calling thread, never going back, ending at 1.
+TEST(NavMeshBuild, ABuildReportsItsProgressOnTheCallingThread) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    NavMeshBuildSettings s = quick();
+    s.tileSize = 16;  // many tiles
+    s.threads = threads;
+    std::vector<float> seen;
+    const auto caller = std::this_thread::get_id();
+    bool otherThread = false;
+    auto mesh = NavMeshData::build(yard(), s, nullptr, [&](float f) {
+      seen.push_back(f);
+      otherThread = otherThread || std::this_thread::get_id() != caller;
+    });
+    ASSERT_TRUE(mesh);
+    ASSERT_GT(mesh->tileCount(), 8);
+    EXPECT_FALSE(otherThread);
+    ASSERT_GE(seen.size(), threads == 1 ? static_cast<size_t>(mesh->tileCount()) : 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.front(), 0.0f);
+    EXPECT_EQ(seen.back(), 1.0f);
+  }
 }
 
 TEST(NavMeshBuild, OneThreadAndManyThreadsBuildTheSameMesh) {

@@ -2,8 +2,11 @@
 #include "platform/navigation.h"
 #include "platform/render_components.h"
 #include "world/city/city_builder.h"
+#include "render/mesh_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace sky::city {
 namespace {
@@ -180,6 +183,37 @@ TEST(CityLooks, BuildingsRoadsAndPropsHaveMeshesInTheirColours) {
   EXPECT_GT(crossings, 300);
   EXPECT_GT(trees, 200);
   EXPECT_GT(lights, 200);
+}
+
+// A far version is the same object with fewer triangles: its slots, place and size, drawn only from where
+// the difference cannot be seen (parts a few pixels wide, the sides of flat marks).
+TEST(CityLooks, FarVersionsOfTheCitysMeshesAreTheSameObjectsWithFewerTriangles) {
+  Log::setEcho(false);
+  World w;
+  CityParams p;
+  p.navigation = false;
+  buildCity(w, p);
+  std::set<std::string> meshes;
+  for (GameObject* o : w.objects())
+    if (auto* r = o->getComponent<MeshRenderer>()) meshes.insert(r->mesh);
+  int withFar = 0;
+  for (const std::string& m : meshes) {
+    const Models::Lod* lod = Models::lod(m);
+    if (!lod) continue;
+    SCOPED_TRACE(m);
+    ++withFar;
+    ASSERT_TRUE(Models::exists(lod->farModel));
+    EXPECT_LE(Models::slotCount(lod->farModel), Models::slotCount(m));  // the far figure has no hair
+    EXPECT_EQ(Models::defaultMaterials(lod->farModel), Models::defaultMaterials(m));
+    EXPECT_GE(lod->distance, 20.0f);
+    Bounds nearB = Models::bounds(m), farB = Models::bounds(lod->farModel);
+    EXPECT_LT(math::distance(nearB.center + nearB.extents, farB.center + farB.extents), 0.1f);
+    EXPECT_LT(math::distance(nearB.center - nearB.extents, farB.center - farB.extents), 0.1f);
+    EXPECT_LT(render::buildMesh(lod->farModel, false).triangleCount(),
+              render::buildMesh(m, false).triangleCount() * 2 / 3);
+  }
+  // Lane marks, crossings, parking bays, hydrants, trees and street lights.
+  EXPECT_GE(withFar, 6) << ::testing::PrintToString(meshes);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ void MinimapMarker::reflect(Reflector<MinimapMarker>& r) {
   r.field("color", &MinimapMarker::color);
   r.field("visible", &MinimapMarker::visible);
   r.field("showAtEdge", &MinimapMarker::showAtEdge);
+  r.field("label", &MinimapMarker::label);
+  r.field("fullMapOnly", &MinimapMarker::fullMapOnly);
 }
 SKY_REGISTER(MinimapMarker)
 
@@ -32,6 +34,7 @@ const IconStyle kIcons[] = {
     {"missionGiver", "alert", {1.0f, 0.55f, 0.12f, 1}}, {"jobPickup", "person", {0.35f, 1.0f, 0.45f, 1}},
     {"dropOff", "flag", {0.35f, 1.0f, 0.45f, 1}},       {"police", "shield", {0.35f, 0.6f, 1.0f, 1}},
     {"garage", "home", {0.85f, 0.85f, 0.9f, 1}},        {"vehicle", "car", {0.95f, 0.95f, 0.95f, 1}},
+    {"place", "disc", {1.0f, 1.0f, 1.0f, 0.9f}},
 };
 
 const IconStyle* styleOf(const std::string& icon) {
@@ -40,8 +43,8 @@ const IconStyle* styleOf(const std::string& icon) {
   return nullptr;
 }
 
-// Drawing order: the hero on top, then the objective, then the rest.
-int layerOf(const std::string& icon) { return icon == "hero" ? 2 : icon == "objective" ? 1 : 0; }
+// Drawing order: place names at the bottom, the hero on top, the objective under him, then the rest.
+int layerOf(const std::string& icon) { return icon == "hero" ? 2 : icon == "objective" ? 1 : icon == "place" ? -1 : 0; }
 
 // Yaw in degrees of a direction's horizontal part (0 along +z, 90 along +x).
 float yawOf(const Vec3& dir) { return std::atan2(dir.x, dir.z) * math::kRad2Deg; }
@@ -323,7 +326,16 @@ Minimap::Slot& Minimap::slot(GameObject& layer, std::vector<Slot>& pool, size_t 
   fg->addComponent<UIRect>()->stretch(size * 0.14f, size * 0.14f, size * 0.14f, size * 0.14f);
   Image* icon = fg->addComponent<Image>();
   icon->raycastTarget = false;
-  pool[i] = {root, back, icon};
+  // A name to the right of the icon (full map only).
+  GameObject* name = w.createObject("Label", &root->transform());
+  name->setLayer(layer.layer());
+  name->addComponent<UIRect>()->anchorAt({1, 0.5f}, {size * 0.15f, 0}, {240, size}, {0, 0.5f});
+  Text* text = name->addComponent<Text>();
+  text->fontSize = 17;
+  text->bold = true;
+  text->alignment = TextAlign::MiddleLeft;
+  text->wrap = false;
+  pool[i] = {root, back, icon, text};
   return pool[i];
 }
 
@@ -347,6 +359,7 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
     // The map's own centre keeps its marker while it is hidden inside a vehicle.
     const bool centreMark = target && &m->gameObject() == target.get() && m->visible && m->enabled();
     if (!m->shown() && !centreMark) continue;
+    if (m->fullMapOnly && !full) continue;
     const Vec3 p = m->transform().position();
     Vec2 at;
     if (full) {
@@ -380,6 +393,17 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
     icon->icon = MinimapMarker::iconShape(m.icon);
     icon->color = m.drawColor();
     icon->rotation = m.icon == "hero" ? yaw - headingOf(m.transform()) : 0;
+    // Named places are a dot and their name; the others sit on a dark disc.
+    const bool place = m.icon == "place";
+    if (Image* back = s.back.get()) back->color.a = place ? 0.0f : 0.8f;
+    if (auto* r = icon->gameObject().getComponent<UIRect>()) {
+      const float inset = size * (place ? 0.36f : 0.14f);
+      r->stretch(inset, inset, inset, inset);
+    }
+    if (Text* t = s.label.get()) {
+      const std::string& want = full ? m.label : std::string();
+      if (t->text != want) t->text = want;
+    }
   }
   for (size_t i = shown.size(); i < pool.size(); ++i)
     if (pool[i].root && pool[i].root->activeSelf()) pool[i].root->setActive(false);

@@ -6,8 +6,9 @@
 //                  `visible` and its object active in the hierarchy, both maps show its icon at the object's
 //                  position (x, z); disabling, hiding, deactivating or destroying either takes it off in the
 //                  next frame. Icons: "hero" (an arrow along the object's heading), "objective",
-//                  "missionGiver", "jobPickup", "dropOff", "police", "garage", "vehicle"; an unknown name
-//                  shows as a plain dot. `color` with alpha 0 keeps the icon's own colour.
+//                  "missionGiver", "jobPickup", "dropOff", "police", "garage", "vehicle", "place" (a small
+//                  dot, for a named place); an unknown name shows as a plain dot. `color` with alpha 0
+//                  keeps the icon's own colour.
 //   MinimapLayout  the ground plan: axis-aligned rectangles of ground kinds in world x/z, in painting order.
 //                  The level builder puts one on the level's root; the map picture is painted from it the
 //                  first time a map needs it and kept for as long as a plan with the same content is used
@@ -35,6 +36,8 @@ class MinimapMarker : public Component {
   Color color = Color::clear();    // alpha 0: the icon's own colour
   bool visible = true;             // shown on the maps (with the object active)
   bool showAtEdge = false;         // out of the round map's range it sits on the rim instead of vanishing
+  std::string label;               // a name written beside it on the full map ("Hospital")
+  bool fullMapOnly = false;        // left off the round map (place names)
 
   bool shown() const { return visible && isActiveAndEnabled(); }
   // The colour it is drawn in: `color`, or the icon's own.
@@ -112,6 +115,7 @@ class Minimap : public Behaviour {
     Ref<GameObject> root;
     Ref<Image> back;
     Ref<Image> icon;
+    Ref<Text> label;
   };
   void placeMarkers(GameObject& layer, std::vector<Slot>& pool, float size, bool full);
   Slot& slot(GameObject& layer, std::vector<Slot>& pool, size_t i, float size);

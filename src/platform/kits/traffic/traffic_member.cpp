@@ -17,9 +17,13 @@ SKY_REGISTER(TrafficMember)
 
 void TrafficMember::start() {
   if (!myRoot) myRoot = &gameObject();
-  if (auto* s = gameObject().world().findObjectOfType<TrafficSpawner>()) {
-    spawner_ = s;
-    s->addMember(*this);
+  // The spawner that keeps traffic around a player (a scene may hold other fleets on the kit's spawner).
+  TrafficSpawner* chosen = nullptr;
+  for (TrafficSpawner* s : gameObject().world().findObjectsOfType<TrafficSpawner>())
+    if (!chosen || (!chosen->player && s->player)) chosen = s;
+  if (chosen) {
+    spawner_ = chosen;
+    chosen->addMember(*this);
   }
 }
 

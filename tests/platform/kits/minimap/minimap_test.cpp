@@ -260,6 +260,12 @@ TEST_F(MinimapTest, TheHerosMarkerStaysWhileHeRidesHiddenInAVehicle) {
 TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   ASSERT_FALSE(full->activeSelf());  // closed at start
   marker("jobPickup", {250, 0, -250});
+  // A named place: its name on the full map only, and nothing of it on the round map.
+  auto* castle = marker("place", {20, 0, 20})->getComponent<MinimapMarker>();
+  castle->label = "Old Castle";
+  castle->fullMapOnly = true;
+  world.step();
+  EXPECT_EQ(shown(map->gameObject()).size(), 1u);  // the hero alone
 
   key("M");
   EXPECT_TRUE(full->activeSelf());
@@ -270,6 +276,13 @@ TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   EXPECT_NEAR(shownAt(layer, "person").y, -150, 0.5f);
   EXPECT_NEAR(shownAt(layer, "arrow").x, 0, 0.5f);
 
+  // The place's name stands beside its dot; the other markers have none.
+  std::vector<std::string> labels;
+  for (Transform* t : layer.transform().children())
+    if (t->gameObject().activeSelf() && t->gameObject().name().rfind("Marker", 0) == 0)
+      if (auto* text = t->gameObject().getComponentInChildren<Text>(); text && !text->text.empty())
+        labels.push_back(text->text);
+  EXPECT_EQ(labels, std::vector<std::string>{"Old Castle"});
   key("Escape");
   EXPECT_FALSE(full->activeSelf());
   EXPECT_FALSE(map->mapOpen());
