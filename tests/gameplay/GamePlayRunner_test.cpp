@@ -197,9 +197,9 @@ TEST_F(GamePlayRunnerTest, Level7SetUp) {
   for (int i = 1; i <= 13; ++i) EXPECT_EQ(d.shown("Levels/Level" + std::to_string(i)), i == 7) << i;
   EXPECT_LT(dist2d(d.object("Player")["position"], d.object("StartingPoints/Start7")["position"]), 0.5);
   EXPECT_EQ(d.text("Panels/MissionDialog/Box/Text"), "Defeat Five Orc Monsters Near Old Castle!");
-  // The level stands at the Old Castle and its start point 34 m before it.
+  // The level stands at the Old Castle and its start point 48 m before it, across the road from its gate.
   EXPECT_LT(dist2d(d.object("Levels/Level7")["position"], d.named("Old Castle")["position"]), 0.01);
-  EXPECT_NEAR(dist2d(d.object("StartingPoints/Start7")["position"], d.named("Old Castle")["position"]), 34, 0.1);
+  EXPECT_NEAR(dist2d(d.object("StartingPoints/Start7")["position"], d.named("Old Castle")["position"]), 48, 0.1);
   EXPECT_EQ(d.text("Levels/Level7/Level Timer/Panel/Text"), "3:59");
 }
 
