@@ -349,6 +349,9 @@ class PhysicsSystem : public EngineSystem {
   // colliders of bodies, static colliders that were moved, bodies that are awake or were moved.
   int syncedColliders() const;
   int syncedBodies() const;
+  // Colliders (re)attached and bodies rebuilt since the start: structure work, which a body that only
+  // moves and turns never causes.
+  uint64_t rebuildCount() const;
   // Objects in the Bullet world: bodies, colliders of their own and groups of static colliders (the
   // static content of one patch of ground and one layer is one object, however much of it there is).
   int bulletObjects() const;

@@ -5,6 +5,8 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -48,8 +50,15 @@ struct ShapeKey {
   uint32_t meshRevision = 0;
   size_t meshVertices = 0, meshIndices = 0;
   bool operator==(const ShapeKey& o) const {
-    return size == o.size && radius == o.radius && height == o.height && axis == o.axis && scale == o.scale &&
+    return size == o.size && radius == o.radius && height == o.height && axis == o.axis && sameScale(scale, o.scale) &&
            meshRevision == o.meshRevision && meshVertices == o.meshVertices && meshIndices == o.meshIndices;
+  }
+  // The scale read back from a turning object's matrix wobbles in its last bits from step to step; only a
+  // real change of scale is a new shape (or every moving collider would be rebuilt every step).
+  static bool sameScale(const Vec3& a, const Vec3& b) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(a[i] - b[i]) > 1e-5f * std::max({1.0f, std::abs(a[i]), std::abs(b[i])})) return false;
+    return true;
   }
   bool operator!=(const ShapeKey& o) const { return !(*this == o); }
 };
@@ -225,6 +234,7 @@ struct Impl {
   std::vector<ColliderRec*> toSync;    // this step's colliders to sync
   std::vector<GameObject*> movedObjects;
   int syncedColliderCount = 0, syncedBodyCount = 0;
+  uint64_t rebuilds = 0;  // colliders attached and bodies rebuilt, since the start
   bool writeOrderDirty = true;
   bool structureDirty = false;  // something to attach, detach or rebuild
   size_t deadColliders = 0, deadBodies = 0;

@@ -251,9 +251,9 @@ void Impl::flush() {
   std::vector<ColliderRec*> attachNow;
   attachNow.swap(pendingAttach);
   for (ColliderRec* r : attachNow)
-    if (!r->dead && r->needsAttach) attach(*r);
+    if (!r->dead && r->needsAttach) attach(*r), ++rebuilds;
   for (auto& b : bodies)
-    if (!b->dead && b->dirty) rebuildBody(*b);
+    if (!b->dead && b->dirty) rebuildBody(*b), ++rebuilds;
   std::vector<GroupRec*> groupsNow;
   groupsNow.swap(dirtyGroups);
   for (GroupRec* g : groupsNow) rebuildGroup(*g);
@@ -988,6 +988,9 @@ int PhysicsSystem::syncedColliders() const {
 }
 int PhysicsSystem::syncedBodies() const {
   return impl_->syncedBodyCount;
+}
+uint64_t PhysicsSystem::rebuildCount() const {
+  return impl_->rebuilds;
 }
 int PhysicsSystem::bulletObjects() const {
   impl_->flush();

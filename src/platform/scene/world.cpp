@@ -3,6 +3,7 @@
 #include "platform/scene/log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -290,30 +291,30 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
       auto& sib = p->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
     }
-  std::unordered_set<const void*> dead;
+  // The world's lists are long (a city holds tens of thousands of objects and components) and the batch is
+  // usually one car or one pedestrian: the lists are swept by the dead ones' own destroy marks rather than
+  // by looking every entry up in a set. An entry marked but outside this batch is queued for destruction
+  // and already out of every callback and lookup, so dropping it from the lists now changes nothing.
   bool movedDead = false;
+  std::vector<const TypeInfo*> types;
   for (GameObject* o : subtree) {
     movedDead = movedDead || o->transform_.queued_;
-    dead.insert(o);
-    for (auto& c : o->components_) dead.insert(c.get());
+    for (auto& c : o->components_) forEachIndexedType(*c, [&](const TypeInfo* t) { types.push_back(t); });
   }
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* o) { return dead.count(o); }),
-                 objects_.end());
+  std::sort(types.begin(), types.end());
+  types.erase(std::unique(types.begin(), types.end()), types.end());
+  auto deadObject = [](const GameObject* o) { return o->destroyRequested_; };
+  auto deadComponent = [](const Component* c) { return c->destroyRequested_; };
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), deadObject), objects_.end());
   if (movedDead)
-    moved_.erase(std::remove_if(moved_.begin(), moved_.end(), [&](Transform* t) { return dead.count(t->owner_); }),
+    moved_.erase(std::remove_if(moved_.begin(), moved_.end(), [&](Transform* t) { return deadObject(t->owner_); }),
                  moved_.end());
-  components_.erase(
-      std::remove_if(components_.begin(), components_.end(), [&](Component* c) { return dead.count(c); }),
-      components_.end());
-  std::unordered_set<const TypeInfo*> types;
-  for (GameObject* o : subtree)
-    for (auto& c : o->components_) forEachIndexedType(*c, [&](const TypeInfo* t) { types.insert(t); });
+  components_.erase(std::remove_if(components_.begin(), components_.end(), deadComponent), components_.end());
   for (const TypeInfo* t : types) {
     auto& list = byType_[t];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return dead.count(c); }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), deadComponent), list.end());
   }
-  pendingActivation_.erase(std::remove_if(pendingActivation_.begin(), pendingActivation_.end(),
-                                          [&](Component* c) { return dead.count(c); }),
+  pendingActivation_.erase(std::remove_if(pendingActivation_.begin(), pendingActivation_.end(), deadComponent),
                            pendingActivation_.end());
   // Children first, so no parent is freed before its children.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

@@ -98,15 +98,19 @@ float TrafficDriver::scanAhead(const Vec3& from, const Vec3& heading, float rang
   float nearest = 1e30f;
   const Transform& self = transform();
   const Vec3 side = math::cross(Vec3(0, 1, 0), heading);
-  for (float deg : {0.0f, -10.0f, 10.0f}) {
+  constexpr float kSideDeg = 10, kLaneHalf = 1.6f;
+  // A side ray leaves the lane beyond this distance, and what it meets out there does not count: it need
+  // look no further (the broadphase walk of a long ray is most of its cost).
+  const float sideRange = std::min(range, kLaneHalf / std::sin(kSideDeg * math::kDeg2Rad) + 0.1f);
+  for (float deg : {0.0f, -kSideDeg, kSideDeg}) {
     Vec3 dir = math::angleAxis(deg, Vec3(0, 1, 0)) * heading;
     RaycastHit h;
     // The origin sits at the front bumper, so the car's own body is behind it or holds it (never hit).
-    if (!Physics::raycast(from, dir, h, range, obstacleLayers)) continue;
+    if (!Physics::raycast(from, dir, h, deg == 0 ? range : sideRange, obstacleLayers)) continue;
     if (!h.gameObject || h.gameObject->transform().isChildOf(self)) continue;
     if (h.normal.y > 0.7f) continue;  // ground and ramps are driven over
     // Side rays only count what lies in the lane (within 1.6 m of the car's centre line).
-    if (deg != 0 && std::abs(math::dot(h.point - from, side)) > 1.6f) continue;
+    if (deg != 0 && std::abs(math::dot(h.point - from, side)) > kLaneHalf) continue;
     nearest = std::min(nearest, h.distance);
   }
   return nearest;

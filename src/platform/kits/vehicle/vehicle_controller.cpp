@@ -102,8 +102,18 @@ float VehicleController::effectiveBrakeForce() const {
 }
 float VehicleController::effectiveTopSpeed() const { return topSpeed > 0 ? topSpeed : kindOf(*this).top; }
 
-Rigidbody* VehicleController::rigidbody() const { return gameObject().getComponent<Rigidbody>(); }
-WheeledVehicle* VehicleController::wheels() const { return gameObject().getComponent<WheeledVehicle>(); }
+Rigidbody* VehicleController::rigidbody() const {
+  if (Rigidbody* rb = body_.get()) return rb;
+  Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+  body_ = rb;
+  return rb;
+}
+WheeledVehicle* VehicleController::wheels() const {
+  if (WheeledVehicle* w = wheels_.get()) return w;
+  WheeledVehicle* w = gameObject().getComponent<WheeledVehicle>();
+  wheels_ = w;
+  return w;
+}
 
 float VehicleController::steerLimit(float v) const {
   float t = steerEaseSpeed > 0 ? math::clamp(std::abs(v) / steerEaseSpeed, 0.0f, 1.0f) : 1.0f;

@@ -144,6 +144,9 @@ class VehicleController : public Behaviour {
   bool handbrake_ = false;
   float steer_ = 0;
   float lean_ = 0;  // the drawn lean, degrees
+  // Found once (they are asked for several times every step, by every driver).
+  mutable Ref<Rigidbody> body_;
+  mutable Ref<WheeledVehicle> wheels_;
 };
 
 }  // namespace sky

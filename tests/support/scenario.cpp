@@ -1,0 +1,44 @@
+#include "support/scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace sky::test {
+
+ScenarioRun runScenario(const std::string& name, const std::string& script, const std::vector<std::string>& args) {
+  fs::path dir = fs::temp_directory_path() / ("skylash-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  std::error_code ec;
+  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
+  if (fs::exists(cache / "navmesh"))
+    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  std::vector<std::string> all = {"--headless", "--scene", "GamePlay"};
+  all.insert(all.end(), args.begin(), args.end());
+  all.insert(all.end(), {"--data-dir", (dir / "home").string(), "--script", script, "--dump", "end.json"});
+  ScenarioRun run;
+  run.process = runSkylash(all, dir, {{"SKY_LOG_QUIET", "1"}});
+  run.dumped = loadDump(dir / "end.json", run.dump);
+  fs::remove_all(dir, ec);
+  return run;
+}
+
+std::vector<std::string> nonInputSteps(const std::string& script) {
+  std::ifstream in(script);
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.contains("steps")) return {script + ": not a script"};
+  const std::set<std::string> input = {"axis", "press", "hold", "at", "for", "value", "comment"};
+  std::vector<std::string> out;
+  for (size_t i = 0; i < j["steps"].size(); ++i)
+    for (auto& [key, value] : j["steps"][i].items())
+      if (!input.count(key)) out.push_back("/steps/" + std::to_string(i) + ": " + key);
+  return out;
+}
+
+}  // namespace sky::test
