@@ -41,12 +41,16 @@ uint32_t PlayCheck::hashObject(const GameObject& o, bool actor) {
   const unsigned char active = o.activeSelf() ? 1 : 0;
   h.bytes(&active, 1);
   if (actor) {
-    const Vec3 p = o.transform().position();
-    const Quat q = o.transform().rotation();
+    // The pose in its parent: what follows its parent changes with the parent alone.
+    const Vec3 p = o.transform().localPosition();
+    const Quat q = o.transform().localRotation();
     h.f(p.x), h.f(p.y), h.f(p.z);
     h.f(q.x), h.f(q.y), h.f(q.z), h.f(q.w);
   }
   if (auto* t = o.getComponent<Text>()) h.bytes(t->text.data(), t->text.size());
+  // Bars: a slider's value and a filled image's amount (health, cool-downs).
+  if (auto* s = o.getComponent<Slider>()) h.f(s->value);
+  if (auto* i = o.getComponent<Image>(); i && i->fillMethod != FillMethod::None) h.f(i->fillAmount);
   return h.h == 0 ? 1 : h.h;  // 0 means gone
 }
 

@@ -1,7 +1,7 @@
 // Fingerprints of a play, frame by frame, so that two plays of the same input can be compared and the
 // first object where they part be named. Each object that is not static content has one 32-bit hash: of
-// its active flag and UI text, and for the actors (objects with a behaviour or a body, and root objects)
-// also of its world position and rotation. Figure parts, effects and labels follow their actors, so their
+// its active flag, UI text, slider value and image fill, and for the actors (objects with a behaviour or a body, and root objects)
+// also of its position and rotation in its parent. Figure parts, effects and labels follow their actors, so their
 // poses are left out. A frame is the list of the hashes that changed since the frame before, in creation
 // order. Static content is folded into one hash per root object at the first frame.
 #pragma once

@@ -93,7 +93,15 @@ BotView PlayerBot::look(World& world) {
     if (!fill || !fill->gameObject().activeInHierarchy()) continue;  // an empty bar is not drawn
     Vec3 top = bar->transform().position();
     if (!inView(*cam, top)) continue;
-    v.enemies.push_back({top - Vec3(0, 1.0f, 0), bar->shownFraction()});
+    // Robots, gunmen and gangsters carry their lasers and guns in plain sight.
+    const Transform* root = &bar->transform();
+    while (root->parent() && root->parent()->parent() && !root->gameObject().compareTag("robot") &&
+           !root->gameObject().compareTag("police") && !root->gameObject().compareTag("Enemy2"))
+      root = root->parent();
+    const GameObject& body = root->gameObject();
+    // Robots and gangsters shoot from where they stand; a gunman is best rushed.
+    const bool shoots = body.compareTag("robot") || body.compareTag("Enemy2");
+    v.enemies.push_back({top - Vec3(0, 1.0f, 0), bar->shownFraction(), shoots});
   }
   std::sort(v.enemies.begin(), v.enemies.end(), [&](const BotView::Enemy& a, const BotView::Enemy& b) {
     return math::distance(a.at, v.hero) < math::distance(b.at, v.hero);
@@ -325,7 +333,15 @@ void PlayerBot::beforeFrame(World& world) {
 
   if (!v.enemies.empty()) {
     lastEnemy_ = v.enemies.front().at;
+    lastEnemyRanged_ = v.enemies.front().shoots;
     lastEnemySeen_ = now_;
+  }
+  // Hurt: a health pick-up in view first.
+  if (v.health < 0.4f && !v.pickUps.empty()) {
+    const Vec3 next = waypoint(v, v.pickUps.front());
+    turnCamera(v, next, -6);
+    steer(v, next, true);
+    return;
   }
   const bool fighting = now_ - lastEnemySeen_ < 3.0;
   if (fighting) {
@@ -333,9 +349,29 @@ void PlayerBot::beforeFrame(World& world) {
     const float dist = math::length(flat(e - v.hero));
     turnCamera(v, e, -6);
     const float err = std::fabs(yawError(v.camFwd, e - v.hero));
-    if (dist > kStandOff) steer(v, waypoint(v, e), dist > 20);
-    else if (dist > kCloseRange * 0.8f) steer(v, e, false);
-    else {
+    if (lastEnemyRanged_) {
+      // One who shoots does so from close by (robots from some 10 m): keep farther off, within the
+      // power's reach, and keep moving across his aim.
+      if (now_ >= nextStrafe_) {
+        strafeSide_ = -strafeSide_;
+        nextStrafe_ = now_ + 1.2 + 0.6 * std::fabs(std::sin(now_ * 7.3));
+      }
+      if (dist > kPowerRange - 2) {
+        steer(v, waypoint(v, e), true);
+      } else if (dist < 12) {
+        // Within his fire: straight out of it.
+        steer(v, v.hero - math::normalize(flat(e - v.hero)) * 5.0f, true);
+      } else {
+        const Vec3 to = math::normalize(flat(e - v.hero));
+        const Vec3 across = math::cross(Vec3(0, 1, 0), to) * strafeSide_;
+        const float keep = dist < 16 ? -1.0f : dist > 24 ? 0.6f : 0.0f;
+        steer(v, v.hero + (across + to * keep) * 5.0f, true);
+      }
+    } else if (dist > kStandOff) {
+      steer(v, waypoint(v, e), dist > 20);
+    } else if (dist > kCloseRange * 0.8f) {
+      steer(v, e, false);
+    } else {
       setAxis("Horizontal", 0);
       setAxis("Vertical", 0);
     }
@@ -347,12 +383,6 @@ void PlayerBot::beforeFrame(World& world) {
       Input::pressButton(kHands, "A");
       nextPunch_ = now_ + 0.7;
     }
-    return;
-  }
-
-  if (!v.pickUps.empty()) {
-    turnCamera(v, v.pickUps.front(), -6);
-    steer(v, v.pickUps.front(), true);
     return;
   }
 

@@ -30,6 +30,7 @@ struct BotView {
   struct Enemy {
     Vec3 at;         // the body under the health bar
     float fraction;  // how full the bar is
+    bool shoots;     // a robot or a gunman (lasers, guns), not a brawler
   };
   std::vector<Enemy> enemies;  // health bars in the camera's view, nearest first
   std::vector<Vec3> pickUps;   // health pick-ups in view (when hurt)
@@ -79,6 +80,9 @@ class PlayerBot {
   // Enemies remembered for a while after they leave the view.
   Vec3 lastEnemy_{0};
   double lastEnemySeen_ = -100;
+  bool lastEnemyRanged_ = false;
+  double nextStrafe_ = 0;
+  float strafeSide_ = 1;
   // The rope: when a climb started and its phase.
   double ropeSince_ = -100;
   double nextRope_ = 0;

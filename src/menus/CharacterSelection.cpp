@@ -1,5 +1,6 @@
 #include "menus/CharacterSelection.h"
 
+#include "menus/HeroCostume.h"
 
 #include "platform/audio.h"
 #include "platform/render_components.h"
@@ -101,13 +102,7 @@ void CharacterSelection::toMainMenu() {
 
 void CharacterSelection::setActiveMaterial() {
   if (!mmPlayerMat) return;
-  auto* mesh = mmPlayerMat->getComponent<SkinnedMeshRenderer>();
-  const int index = GameConstants::activeCharacter - 1;
-  if (!mesh || index < 0 || index >= static_cast<int>(playerMaterials.size())) return;
-  std::vector<std::string> list = mesh->materials;
-  if (list.empty()) list.resize(1);
-  list[0] = playerMaterials[static_cast<size_t>(index)];
-  mesh->materials = list;
+  applyActiveHeroCostume(mmPlayerMat->getComponent<SkinnedMeshRenderer>(), playerMaterials);
 }
 
 }  // namespace sky

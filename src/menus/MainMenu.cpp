@@ -1,5 +1,7 @@
 #include "menus/MainMenu.h"
 
+#include "menus/HeroCostume.h"
+
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/input.h"
@@ -98,13 +100,7 @@ void MainMenu::vehicle() { SceneManager::load("VehicleSelection"); }
 
 void MainMenu::setActiveMaterial() {
   if (!player) return;
-  auto* mesh = player->getComponentInChildren<SkinnedMeshRenderer>(true);
-  const int index = GameConstants::activeCharacter - 1;
-  if (!mesh || index < 0 || index >= static_cast<int>(playerMaterials.size())) return;
-  std::vector<std::string> list = mesh->materials;
-  if (list.empty()) list.resize(1);
-  list[0] = playerMaterials[static_cast<size_t>(index)];
-  mesh->materials = list;
+  applyActiveHeroCostume(player->getComponentInChildren<SkinnedMeshRenderer>(true), playerMaterials);
 }
 
 }  // namespace sky

@@ -20,7 +20,8 @@ struct LevelCase {
 // Levels whose content is final, each with three seeds.
 std::vector<LevelCase> cases() {
   std::vector<LevelCase> out;
-  const std::pair<int, int> levels[] = {{1, 1}, {2, 1}, {5, 1}, {9, 1}};
+  // Levels 3, 10 and 11 are not won by the bot on today's content: see the note.
+  const std::pair<int, int> levels[] = {{1, 1}, {2, 1}, {4, 1}, {5, 1}, {6, 3}, {7, 1}, {8, 4}, {9, 1}, {12, 4}, {13, 4}};
   for (auto [level, hero] : levels)
     for (int seed : {1, 2, 3}) out.push_back({level, hero, seed});
   return out;

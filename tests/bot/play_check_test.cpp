@@ -40,8 +40,11 @@ TEST(PlayCheck, ListsWhatChangedSinceTheFrameBefore) {
                                              "City (static content)"}));
   EXPECT_TRUE(check.take(w).empty()) << "nothing moved";
 
-  arm->transform().setLocalEulerAngles(Vec3(0, 30, 0));  // the part turns, the hand with it
-  EXPECT_EQ(changed(check, check.take(w)), (std::vector<std::string>{"Hero/Arm/Hand"}));
+  arm->transform().setLocalEulerAngles(Vec3(0, 30, 0));  // a figure part turns, the hand with it
+  EXPECT_TRUE(check.take(w).empty()) << "poses are kept in the parent, and parts have none";
+  hand->transform().setLocalPosition(Vec3(0, 0.1f, 0));  // the hand moves on its own
+  hero->transform().setPosition(Vec3(0, 0, 2));           // the hero walks: he alone changes
+  EXPECT_EQ(changed(check, check.take(w)), (std::vector<std::string>{"Hero", "Hero/Arm/Hand"}));
   arm->setActive(false);
   EXPECT_EQ(changed(check, check.take(w)), (std::vector<std::string>{"Hero/Arm"}));
   brick->transform().setPosition(Vec3(5, 0, 0));  // static content counts at the first frame only

@@ -82,8 +82,9 @@ TEST_P(LevelReplay, StillPlaysAsRecordedAndWins) {
   const auto dir = botScratch("replay-" + GetParam());
   const fs::path file = fs::path(SKY_SOURCE_DIR) / "tests/replays" / (GetParam() + ".replay");
   BotRun r = runInScratch(dir, {"--replay", file.string()});
-  EXPECT_EQ(r.result.code, 0) << r.result.err;
-  EXPECT_EQ(r.result.err.find("other game data"), std::string::npos) << "record it again: " << r.result.err;
+  // Other game data only warns: a data change that leaves the level's play alone keeps its replay; one that
+  // alters it parts the play (exit 3) and the replay is recorded again (docs/runner.md).
+  EXPECT_EQ(r.result.code, 0) << "record it again if the change was meant: " << r.result.err;
   ASSERT_TRUE(r.dumped);
   EXPECT_EQ(r.dump.constant("isLevelComplete"), true);
   EXPECT_EQ(r.dump.constant("isLevelFail"), false);
