@@ -1,5 +1,6 @@
 #include "app/play_tools.h"
 
+#include "menus/AttractDemo.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 
 bool PlayTools::prepare(AppOptions& o, std::string& error) {
   if (o.autoplay) bot_ = std::make_unique<bot::PlayerBot>();
+  // The main menu's demo would take over a play that is recorded, replayed or played by the bot already.
+  AttractDemo::setAllowed(!o.autoplay && o.record.empty() && o.replay.empty());
   recordFile_ = o.record;
   if (o.replay.empty()) return true;
   replayFile_ = o.replay;
@@ -82,6 +85,7 @@ void PlayTools::start(const AppOptions& o) {
 }
 
 void PlayTools::beforeFrame(World& world, long long frame, float dt) {
+  AttractDemo::beforeFrame(world);
   if (bot_) {
     // The bot only looks: its queries must not change the play, or the replay (which runs no bot) parts.
     Physics::Look look;

@@ -9,6 +9,7 @@
 // "Back"), and the on-screen controls of platform/ui.h, which take their keys and sticks while shown.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,6 +104,11 @@ class Input {
   static void replay(const Event& e);          // carries out a recorded event through the same entry points
   // The engine's input system marks the frame (events reported inside it are the frame's own).
   static void setInFrame(bool inFrame);
+  // How many of those events from outside a frame touched a control so far: a change tells that a player
+  // (or a script, or the bot) did something. The screen size the renderer sets, a lost focus letting go
+  // of everything and a stick moved less than a fifth of its way do not count. The main menu's attract
+  // mode waits for it to stand still, and its demo ends when it moves.
+  static uint64_t outsideInputCount();
 
   // Every name the game's controls use, for the help panel and the dump.
   static std::vector<std::string> knownButtons();

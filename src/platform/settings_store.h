@@ -38,6 +38,10 @@ class SettingsDatabase {
   // Opens (or creates) `file`. Never fails outright: an unreadable file is moved aside and a fresh one
   // made; if even that is impossible the store runs in memory only (see persistent()).
   explicit SettingsDatabase(std::string file);
+  // A throw-away store in memory holding `values`: it reads and writes like any other, and save() keeps
+  // the writes in memory and reports success, as nothing is meant to outlive it.
+  struct Scratch {};
+  SettingsDatabase(Scratch, const std::vector<SettingEntry>& values);
   ~SettingsDatabase();
   SettingsDatabase(const SettingsDatabase&) = delete;
   SettingsDatabase& operator=(const SettingsDatabase&) = delete;
@@ -86,6 +90,7 @@ class SettingsDatabase {
   // Keys written since the last save; an empty optional marks a deletion.
   std::map<std::string, std::optional<SettingValue>, std::less<>> pending_;
   bool clearAll_ = false;  // deleteAll() since the last save
+  bool scratch_ = false;   // a throw-away store: saved nowhere
   // Keys already reported as holding a value of the wrong kind (each is reported once).
   mutable std::map<std::string, bool, std::less<>> wrongKindReported_;
   bool warnedMemoryOnly_ = false;
@@ -122,6 +127,13 @@ class SettingsStore {
   // Closes the process-wide store without saving; the next use opens the default one again.
   static void close();
   static bool isOpen();
+
+  // From beginScratch() the process-wide store is a throw-away copy of the current values (saved
+  // nowhere), until endScratch() puts the player's store back as it was, unsaved writes included: the
+  // main menu's demo plays on it and leaves the player's progress, coins and settings alone.
+  static void beginScratch();
+  static void endScratch();
+  static bool inScratch();
 };
 
 }  // namespace sky

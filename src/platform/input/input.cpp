@@ -51,6 +51,7 @@ struct State {
   long long fixedStepsNoWorld = 0;
   Input::Observer observer;
   bool inFrame = false;
+  uint64_t outsideInputs = 0;  // see Input::outsideInputCount
 };
 
 std::vector<Input::Binding> defaultBindings() {
@@ -73,7 +74,30 @@ State& st() {
 
 int idx(Input::Source s) { return std::clamp(static_cast<int>(s), 0, kSources - 1); }
 
+// Whether an event from outside a frame is someone touching a control (see Input::outsideInputCount).
+bool touchesAControl(const Input::Event& e) {
+  using K = Input::Event::Kind;
+  switch (e.kind) {
+    case K::ScreenSize:
+    case K::ReleaseKeys:
+    case K::ReleaseSource:
+    case K::CancelPointers: return false;
+    case K::Axis:
+    case K::RawAxis: return std::fabs(e.x) >= 0.2f;
+    default: return true;
+  }
+}
+
+void countOutside(Input::Event::Kind kind, float x) {
+  if (st().inFrame) return;
+  Input::Event e;
+  e.kind = kind;
+  e.x = x;
+  if (touchesAControl(e)) ++st().outsideInputs;
+}
+
 void observe(Input::Event::Kind kind, Input::Source source, const std::string& name, float x) {
+  countOutside(kind, x);
   if (!st().observer || st().inFrame) return;
   Input::Event e;
   e.kind = kind;
@@ -291,8 +315,11 @@ void Input::endFixedStep() {
 void Input::setObserver(Observer observer) { st().observer = std::move(observer); }
 
 void Input::report(const Event& e) {
+  if (!st().inFrame && touchesAControl(e)) ++st().outsideInputs;
   if (st().observer && !st().inFrame) st().observer(e);
 }
+
+uint64_t Input::outsideInputCount() { return st().outsideInputs; }
 
 void Input::setInFrame(bool inFrame) { st().inFrame = inFrame; }
 

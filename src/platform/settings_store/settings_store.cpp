@@ -86,6 +86,11 @@ SettingsDatabase::SettingsDatabase(std::string file) : file_(std::move(file)) {
   openFile();
 }
 
+SettingsDatabase::SettingsDatabase(Scratch, const std::vector<SettingEntry>& values) : file_("(scratch)") {
+  for (const auto& e : values) values_.emplace(e.key, e.value);
+  scratch_ = true;
+}
+
 SettingsDatabase::~SettingsDatabase() {
   closeFile();
 }
@@ -338,6 +343,11 @@ bool SettingsDatabase::writePending(std::string& error) {
 
 bool SettingsDatabase::save() {
   if (!hasUnsavedChanges()) return true;
+  if (scratch_) {
+    pending_.clear();
+    clearAll_ = false;
+    return true;
+  }
   if (!db_) {
     if (!warnedMemoryOnly_)
       Log::warningf("Settings store {} is not open; settings are kept in memory only", file_);
@@ -371,16 +381,41 @@ SettingsDatabase& SettingsStore::instance() {
   return *store;
 }
 
+namespace {
+// The player's store while a scratch copy stands in for it.
+std::unique_ptr<SettingsDatabase>& keptStore() {
+  static std::unique_ptr<SettingsDatabase> store;
+  return store;
+}
+}  // namespace
+
 SettingsDatabase& SettingsStore::open(const std::string& folder) {
   auto& store = processStore();
   store.reset();
+  keptStore().reset();
   store = std::make_unique<SettingsDatabase>((fs::path(folder) / kFileName).string());
   return *store;
 }
 
 void SettingsStore::close() {
   processStore().reset();
+  keptStore().reset();
 }
+
+void SettingsStore::beginScratch() {
+  if (keptStore()) return;
+  SettingsDatabase& real = instance();
+  auto copy = std::make_unique<SettingsDatabase>(SettingsDatabase::Scratch{}, real.entries());
+  keptStore() = std::move(processStore());
+  processStore() = std::move(copy);
+}
+
+void SettingsStore::endScratch() {
+  if (!keptStore()) return;
+  processStore() = std::move(keptStore());
+}
+
+bool SettingsStore::inScratch() { return keptStore() != nullptr; }
 
 bool SettingsStore::isOpen() {
   return processStore() != nullptr;

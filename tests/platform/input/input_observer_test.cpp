@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace sky {
 
 // Sets an axis from game code inside the frame, as the camera's reset does.
@@ -77,6 +80,34 @@ TEST_F(InputObserver, ReplayingTheEventsGivesTheSameInput) {
   EXPECT_EQ(Input::getButton("Back"), back);
   EXPECT_EQ(Input::getButtonDown("Jump"), jump);
   EXPECT_EQ(Input::getAxis("Vertical"), vertical);
+}
+
+TEST_F(InputObserver, CountsWhatTouchesAControlFromOutsideTheFrames) {
+  world.createObject("Game")->addComponent<AxisInFrame>();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool counts;
+  };
+  const std::vector<Case> cases = {
+      {"a key", [] { Input::setKey("T", true); }, true},
+      {"its release", [] { Input::setKey("T", false); }, true},
+      {"a button", [] { Input::setButton(Input::Source::Script, "Jump", true); }, true},
+      {"a press", [] { Input::pressButton(Input::Source::Script, "grab"); }, true},
+      {"a stick pushed", [] { Input::setAxis(Input::Source::Script, "Vertical", -0.5f); }, true},
+      {"a stick barely off its rest", [] { Input::setAxis(Input::Source::Script, "Vertical", 0.1f); }, false},
+      {"a controller stick", [] { Input::setRawAxis("Pad leftx", 0.9f); }, true},
+      {"a pointer", [] { UI::pointerDown(0, Vec2(10, 20)); }, true},
+      {"the screen size", [] { UI::setScreenSize(800, 600); }, false},
+      {"a lost focus letting go", [] { Input::releaseAllKeys(); }, false},
+      {"a frame setting an axis itself", [this] { world.step(); }, false},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = Input::outsideInputCount();
+    c.act();
+    EXPECT_EQ(Input::outsideInputCount() != before, c.counts) << c.what;
+  }
+  UI::pointerUp(0, Vec2(10, 20));
 }
 
 }  // namespace

@@ -421,4 +421,42 @@ TEST_F(SettingsStoreTest, ReopeningDropsUnsavedWrites) {
   EXPECT_FALSE(SettingsStore::hasKey("dropped"));
 }
 
+TEST_F(SettingsStoreTest, AScratchCopyIsPlayedOnAndThrownAwayLeavingTheStoreAsItWas) {
+  SettingsStore::open(dir);
+  SettingsStore::setInt("currency", 120);
+  SettingsStore::setInt("unlockedLevels", 3);
+  SettingsStore::save();
+  SettingsStore::setString("savedTime", "unsaved");  // a write the player's store has not saved yet
+  const auto before = SettingsStore::entries();
+
+  SettingsStore::beginScratch();
+  EXPECT_TRUE(SettingsStore::inScratch());
+  EXPECT_EQ(SettingsStore::getInt("currency"), 120) << "the copy starts from the player's values";
+  EXPECT_EQ(SettingsStore::getString("savedTime"), "unsaved");
+  SettingsStore::addInt("currency", 300);
+  SettingsStore::setInt("unlockedLevels", 4);
+  SettingsStore::deleteKey("savedTime");
+  EXPECT_TRUE(SettingsStore::save()) << "saving the copy is not a failure";
+  EXPECT_EQ(SettingsStore::getInt("currency"), 420);
+  {
+    SettingsDatabase onDisk(file);
+    EXPECT_EQ(onDisk.getInt("currency"), 120) << "nothing of the copy reached the file";
+    EXPECT_EQ(onDisk.getInt("unlockedLevels"), 3);
+  }
+
+  SettingsStore::endScratch();
+  EXPECT_FALSE(SettingsStore::inScratch());
+  const auto after = SettingsStore::entries();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].key, before[i].key);
+    EXPECT_TRUE(after[i].value == before[i].value) << after[i].key;
+  }
+  EXPECT_TRUE(SettingsStore::instance().hasUnsavedChanges()) << "the player's unsaved write is still there";
+  SettingsStore::save();
+  SettingsDatabase onDisk(file);
+  EXPECT_EQ(onDisk.getString("savedTime"), "unsaved");
+  EXPECT_EQ(onDisk.getInt("currency"), 120);
+}
+
 }  // namespace
