@@ -83,6 +83,9 @@ void stop(World& world, const char* why) {
   SettingsStore::endScratch();
   restoreConstants();
   world.loadSceneNow(AttractDemo::kMenuScene);
+  // The key, button or stick that ended the demo is spent: it does not go on to press the menu's focused
+  // button (or its Back) as well. Held on, it counts again once let go and pressed anew.
+  Input::reset();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class Input {
   // engine's input system does this; tests without a world may call them by hand.
   static void beginFrame();
   static void endFixedStep();
-  static void reset();  // forget every source and state (scene tests); bindings stay
+  static void reset();  // forget every source and state (scene tests, a demo that ends); bindings stay
 
   // Recording and replaying a play. Everything reported to the input module and to the UI's pointer
   // handling from outside a frame (devices, scripts, the player bot) reaches the observer in the order it

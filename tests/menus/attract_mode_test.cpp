@@ -63,10 +63,10 @@ TEST(AttractMode, IdleMenuPlaysADemoThatInputEndsAndLeavesTheGameAsItWas) {
                          {{"at", 45.5}, {"dump", "demo_won.json"}},
                          {{"at", 50}, {"dump", "back.json"}},
                          {{"at", 80}, {"dump", "demo2.json"}},
-                         {{"at", 81}, {"press", "Jump"}},
-                         {{"at", 82}, {"dump", "ended.json"}}}}};
+                         {{"at", 81}, {"hold", "Submit"}, {"for", 0.5}},
+                         {{"at", 85}, {"dump", "ended.json"}}}}};
   std::ofstream(dir / "attract.json") << script.dump();
-  BotRun r = runInScratch(dir, {"--headless", "--consent", "yes", "--hero", "3", "--level", "5", "--seconds", "84",
+  BotRun r = runInScratch(dir, {"--headless", "--consent", "yes", "--hero", "3", "--level", "5", "--seconds", "86",
                                 "--script", "attract.json"});
   ASSERT_EQ(r.result.code, 0) << r.result.err;
   const json idle = readJson(dir / "idle.json"), demo = readJson(dir / "demo.json"),
@@ -103,13 +103,15 @@ TEST(AttractMode, IdleMenuPlaysADemoThatInputEndsAndLeavesTheGameAsItWas) {
   EXPECT_EQ(loggedAt(back, "demo: ends (the level is over)").size(), 1u);
   EXPECT_FALSE(hasObject(back, "DemoLabel"));
 
-  // Another 30 s alone: the next demo of the list (level 4); a press ends it at once.
+  // Another 30 s alone: the next demo of the list (level 4); Enter (the menus' "Submit") ends it at once,
+  // and does not go on to press the menu's focused button (PLAY, or the daily reward's claim).
   EXPECT_EQ(demo2["scene"], "GamePlay");
   EXPECT_EQ(demo2["gameConstants"]["activeLevel"], 4);
   EXPECT_EQ(ended["scene"], "MainMenu");
   const auto endedAt = loggedAt(ended, "demo: ends (input)");
   ASSERT_EQ(endedAt.size(), 1u);
   EXPECT_NEAR(endedAt[0], 81.0, 0.1);
+  EXPECT_EQ(objectAt(ended, "Canvas/Loading")["active"], false) << "PLAY was pressed by the key that ended the demo";
   expectSameStore(ended["settings"], idle["settings"], "after the second demo");
   EXPECT_EQ(ended["gameConstants"], idle["gameConstants"]);
 
