@@ -324,6 +324,7 @@ class PhysicsSystem : public EngineSystem {
 
   void fixedStep(World& w, float dt) override;
   void sceneUnloaded(World& w) override;
+  void sceneLoaded(World& w) override;
 
   bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
                uint32_t layerMask, QueryTriggers triggers);

@@ -127,11 +127,19 @@ void handleEvent(const SDL_Event& e, SDL_Window* win, World& world, LoopState& s
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       Vec2 p = windowPoint(s, e.button.x, e.button.y);
       if (e.button.button == SDL_BUTTON_LEFT) {
-        if (s.captured) break;  // no pointer on screen while the mouse looks around
-        if (down && mouseLookWanted(world) && !UI::hitTest(world, UI::toLayout(p))) {
+        // The left button on the game itself (not on a control) is also the fire button "Fire1" (the
+        // tank's missile, the helicopter's weapon); the click that captures the pointer only captures.
+        if (!down) Input::setButton(Input::Source::Mouse, "Fire1", false);
+        if (s.captured) {  // no pointer on screen while the mouse looks around
+          if (down) Input::setButton(Input::Source::Mouse, "Fire1", true);
+          break;
+        }
+        const bool onControl = UI::hitTest(world, UI::toLayout(p)) != nullptr;
+        if (down && mouseLookWanted(world) && !onControl) {
           setCaptured(s, true);
           break;
         }
+        if (down && !onControl) Input::setButton(Input::Source::Mouse, "Fire1", true);
         if (down) UI::pointerDown(UI::kMouse, p);
         else UI::pointerUp(UI::kMouse, p);
       } else if (e.button.button == SDL_BUTTON_RIGHT) {

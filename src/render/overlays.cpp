@@ -33,6 +33,7 @@ void drawOverlays(UIRenderer& ui, World& w, const FrameStats& st, const Overlays
     t += "Menus: arrows move, Enter presses, Escape goes back\n";
     t += "Escape: free the pointer, then back\nLeft mouse (pointer free): touch the on-screen controls\n";
     t += "Right mouse drag (pointer free): look around\nGame controller: sticks and buttons\n";
+    t += "Left mouse on the game: fire (the tank's missile, the helicopter's weapon)\n";
     t += "F1: developer overlay\nH: close this help";
     // The list grows with the scene's controls: a smaller letter keeps it on the screen.
     float font = 22 * k;

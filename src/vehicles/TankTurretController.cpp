@@ -16,19 +16,26 @@ float TankTurretController::ClampAngle(float angle, float from, float to) {
 void TankTurretController::moveTurret() {
   float turn = Input::getAxis("Camera X") * (rotationSpeed * 0.5f);
   float lift = Input::getAxis("Camera Y") * rotationSpeed;
+  // Only the driver's mouse aims: on foot the same axes turn the hero's camera.
+  float mouseTurn = 0, mouseLift = 0;
+  if (GameConstants::isTank) {
+    mouseTurn = Input::getAxis("Mouse X") * mouseTurnSpeed;
+    mouseLift = Input::getAxis("Mouse Y") * mousePitchSpeed;
+  }
   if (GameObject* t = turret.get()) {
-    // A per-frame step; the turret's height above the world origin scales it further.
-    t->transform().rotate(math::up(), t->transform().position().y * turn, Space::Self);
+    // A per-frame step; the turret's height above the world origin scales the stick's further.
+    t->transform().rotate(math::up(), t->transform().position().y * turn + mouseTurn, Space::Self);
   }
   if (GameObject* g = gunPipe.get()) {
     Vec3 e = g->transform().eulerAngles();
-    e.x = ClampAngle(e.x - lift, -20, 5);
+    e.x = ClampAngle(e.x - lift - mouseLift, -20, 5);
     g->transform().setEulerAngles(e);
   }
 }
 
 void TankTurretController::update() {
   moveTurret();
+  if (GameConstants::isTank && !fireButton.empty() && Input::getButtonDown(fireButton)) toggleRocket(true);
   if (!GameConstants::isRocket) return;
   Image* bar = missileLoadingBar.get();
   if (!radialBarCheck) {
@@ -78,6 +85,9 @@ void TankTurretController::reflect(Reflector<TankTurretController>& r) {
   r.field("missileBtn", &TankTurretController::missileBtn);
   r.field("enterTankBtn", &TankTurretController::enterTankBtn);
   r.field("laser", &TankTurretController::laser);
+  r.field("mouseTurnSpeed", &TankTurretController::mouseTurnSpeed);
+  r.field("mousePitchSpeed", &TankTurretController::mousePitchSpeed);
+  r.field("fireButton", &TankTurretController::fireButton);
   r.bind("toggleRocket", &TankTurretController::toggleRocket);
   r.bind("restoreRocket", &TankTurretController::restoreRocket);
 }

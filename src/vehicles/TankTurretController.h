@@ -1,5 +1,6 @@
 // The player's tank: the enter button while the hero stands by it, the turret and gun turned by the
-// camera stick, and the missile button with its two-second reload bar.
+// camera stick (and, while the hero drives it, by the mouse), and the missile button (or the fire
+// button, the mouse's left button) with its two-second reload bar.
 #pragma once
 
 #include "platform/scene.h"
@@ -24,6 +25,11 @@ class TankTurretController : public Behaviour {
   Ref<Button> missileBtn;
   Ref<GameObject> enterTankBtn;
   Ref<GameObject> laser;               // shown and hidden by the vehicle switching, not here
+  // Mouse aim while the hero is in the tank: degrees per unit of "Mouse X" / "Mouse Y" per frame (the
+  // axes carry the frame's motion, so the turret follows the mouse as the follow camera does).
+  float mouseTurnSpeed = 3;
+  float mousePitchSpeed = 2;
+  std::string fireButton = "Fire1";  // fires like the missile button while the hero is in the tank
 
   // Fires a missile when `val` is true and no reload runs.
   void toggleRocket(bool val);

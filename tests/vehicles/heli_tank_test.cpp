@@ -239,6 +239,43 @@ TEST_F(HeliWorld, LeavingLandsItOnItsSkidsWithoutBouncingAndStopsTheRotor) {
   }
 }
 
+TEST_F(HeliWorld, TheMouseButtonFiresTheCurrentWeaponOnlyWhileTheHeroFliesIt) {
+  // As the game's helicopter has it: the fire button is "Fire1" (the window's left mouse button) and
+  // the controls are the hero's only from take-off to landing.
+  heli->getComponent<HelicopterInput>()->fireButton = "Fire1";
+  controller->controllable = false;
+  auto* gun = w.createObject("gun", &heli->transform())->addComponent<Launcher>();
+  gun->fireInterval = 0.1f;
+  gun->infiniteAmmo = true;
+  auto* rockets = w.createObject("rockets", &heli->transform())->addComponent<Launcher>();
+  rockets->fireInterval = 1;
+  rockets->infiniteAmmo = true;
+  auto* weapons = heli->addComponent<HeliWeaponController>();
+  controller->weaponController = weapons;
+  w.step(1, kFrame);
+  auto hold = [&](float s) {
+    Input::setButton(Input::Source::Mouse, "Fire1", true);
+    seconds(s);
+    Input::setButton(Input::Source::Mouse, "Fire1", false);
+    seconds(0.5f);
+  };
+  hold(1);  // standing on the helipad: the hero is not in it
+  EXPECT_EQ(gun->shotsFired(), 0);
+  fly->flyHeli();
+  seconds(2);
+  hold(1);
+  EXPECT_NEAR(gun->shotsFired(), 10, 1);  // the gun, at its rate while held
+  EXPECT_EQ(rockets->shotsFired(), 0);
+  weapons->SwitchWeaponUp();  // Tab: the rockets
+  hold(1.5f);
+  EXPECT_EQ(rockets->shotsFired(), 2);  // one a second
+  int shots = gun->shotsFired() + rockets->shotsFired();
+  fly->flyHeli();  // out again
+  seconds(1);
+  hold(1);
+  EXPECT_EQ(gun->shotsFired() + rockets->shotsFired(), shots);
+}
+
 TEST_F(HeliWorld, EnterButtonFollowsTheHeroInAndOutOfTheVolume) {
   GameObject* hero = w.createObject("hero");
   hero->setTag("Player");
@@ -347,6 +384,59 @@ TEST_F(TankWorld, CameraStickTurnsTheTurretAndPitchesTheGunWithinItsLimits) {
   Input::setAxis(Input::Source::Script, "Camera Y", -1);
   w.step(60, kFrame);
   EXPECT_NEAR(turretCtl->gunPipe->transform().eulerAngles().x, 5, 0.01f);
+}
+
+TEST_F(TankWorld, TheMouseButtonFiresOncePerPressAndNotBeforeTheReloadOnlyWithTheHeroInside) {
+  auto click = [&] {
+    Input::setButton(Input::Source::Mouse, "Fire1", true);
+    w.step(3, kFrame);  // held over several frames: still one press
+    Input::setButton(Input::Source::Mouse, "Fire1", false);
+    w.step(1, kFrame);
+  };
+  click();  // on foot: the same button is no tank's
+  EXPECT_EQ(missiles(), 0u);
+  EXPECT_FALSE(GameConstants::isRocket);
+  GameConstants::isTank = true;
+  click();
+  EXPECT_EQ(missiles(), 1u);
+  EXPECT_TRUE(GameConstants::isRocket);
+  EXPECT_FALSE(turretCtl->missileBtn->interactable);
+  w.advance(1, kFrame);
+  click();  // a second press during the reload
+  EXPECT_EQ(missiles(), 1u);
+  w.advance(1.2f, kFrame);
+  EXPECT_FALSE(GameConstants::isRocket);
+  click();
+  EXPECT_EQ(missiles(), 2u);
+}
+
+TEST_F(TankWorld, MouseMotionTurnsTheTurretAndPitchesTheGunOnlyWithTheHeroInside) {
+  turretCtl->mouseTurnSpeed = 3;
+  turretCtl->mousePitchSpeed = 2;
+  auto yaw = [&] { return math::deltaAngle(0, math::eulerAngles(turretCtl->turret->transform().rotation()).y); };
+  auto pitch = [&] { return math::deltaAngle(0, turretCtl->gunPipe->transform().eulerAngles().x); };
+  auto move = [&](float x, float y, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Input::setAxis(Input::Source::Mouse, "Mouse X", x);
+      Input::setAxis(Input::Source::Mouse, "Mouse Y", y);
+      w.step(1, kFrame);
+    }
+    Input::setAxis(Input::Source::Mouse, "Mouse X", 0);
+    Input::setAxis(Input::Source::Mouse, "Mouse Y", 0);
+    w.step(1, kFrame);
+  };
+  move(0.5f, 0.5f, 4);  // on foot the mouse turns the hero's camera, not the turret
+  EXPECT_NEAR(yaw(), 0, 1e-3f);
+  EXPECT_NEAR(pitch(), 0, 1e-3f);
+  GameConstants::isTank = true;
+  move(0.5f, 0, 4);  // right: 4 frames x 0.5 x 3 degrees, whatever the turret's height
+  EXPECT_NEAR(yaw(), 6, 0.05f);
+  move(-1, 0, 2);  // back left
+  EXPECT_NEAR(yaw(), 0, 0.05f);
+  move(0, 0.5f, 3);  // up: the gun rises 3 degrees
+  EXPECT_NEAR(pitch(), -3, 0.05f);
+  move(0, -1, 20);  // down as far as it goes
+  EXPECT_NEAR(pitch(), 5, 0.05f);
 }
 
 TEST(HeliWeaponTest, HeldGunFiresAtItsRateAndRocketFiresOnce) {

@@ -911,6 +911,11 @@ void PhysicsSystem::sceneUnloaded(World&) {
   impl_->flush();
 }
 
+// The new scene's colliders go into the Bullet world while it loads, not in its first frame of play.
+void PhysicsSystem::sceneLoaded(World&) {
+  impl_->flush();
+}
+
 Vec3 PhysicsSystem::gravity() const {
   return vec(impl_->dynamics->getGravity());
 }

@@ -726,6 +726,7 @@ bool World::loadSceneNow(const std::string& name) {
   beginConstruction();
   build(*this);
   endConstruction();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneLoaded(*this);
   SceneManager::reportLoadProgress(1);
   return true;
 }

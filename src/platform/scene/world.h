@@ -30,6 +30,7 @@ class EngineSystem {
   virtual void endFrame(World&) {}              // after destroys and the scene change
   virtual void objectDestroyed(World&, GameObject&) {}
   virtual void sceneUnloaded(World&) {}
+  virtual void sceneLoaded(World&) {}  // after a scene's objects are made, before its first frame
 };
 
 struct TimeState {
