@@ -17,7 +17,7 @@ namespace sky::app {
 namespace fs = std::filesystem;
 
 bool PlayTools::prepare(AppOptions& o, std::string& error) {
-  if (o.autoplay) bot_ = std::make_unique<bot::PlayerBot>();
+  if (o.autoplay) bot_ = std::make_unique<bot::PlayerBot>(o.seed);
   // The main menu's demo would take over a play that is recorded, replayed or played by the bot already.
   AttractDemo::setAllowed(!o.autoplay && o.record.empty() && o.replay.empty());
   recordFile_ = o.record;
