@@ -76,15 +76,29 @@ void MuzzleFire::shoot() {
       if (o->compareTag("Player")) damage_by_tag::hurtKit(*o, kHeroDamage, &gameObject());
     }
     if (Rigidbody* body = hit.rigidbody.get()) body->addForce(-hit.normal * hitForce);
-    if (!hitEffect.empty())
-      if (GameObject* fx = Templates::spawn(hitEffect, hit.point, math::identity()))
-        gameObject().world().destroy(fx, kHitEffectLifetime);
+    showHit(hit.point);
   }
   if (laserLine) {
     laserLine->setPositionCount(2);
     laserLine->setPosition(0, gunEnd ? gunEnd->transform().position() : transform().position());
     laserLine->setPosition(1, end);
   }
+}
+
+void MuzzleFire::showHit(const Vec3& at) {
+  if (hitEffect.empty()) return;
+  if (GameObject* fx = hit_.get()) {
+    fx->transform().setPosition(at);
+    for (ParticleSystem* p : fx->getComponentsInChildren<ParticleSystem>()) p->play();
+    for (AudioSource* s : fx->getComponentsInChildren<AudioSource>()) s->play();
+    return;
+  }
+  hit_ = Templates::spawn(hitEffect, at, math::identity());  // plays on its own the first time
+}
+
+void MuzzleFire::onDestroy() {
+  // The sparks of the last shot play out, then go with the gun.
+  if (GameObject* fx = hit_.get()) gameObject().world().destroy(fx, kHitEffectLifetime);
 }
 
 }  // namespace sky

@@ -30,7 +30,7 @@ class MuzzleFire : public Behaviour {
   Ref<AudioSource> gunAudio;
   Ref<LineRenderer> laserLine;  // the tracer, two points
   Ref<GameObject> sineObj;
-  TemplateRef hitEffect;        // spawned where the tracer lands (sparks and the sound of the hit)
+  TemplateRef hitEffect;        // shown where the tracer lands (sparks and the sound of the hit)
 
   static constexpr int kHeroDamage = 7;
   static constexpr float kShotDuration = 0.07f;  // seconds the tracer shows
@@ -45,10 +45,17 @@ class MuzzleFire : public Behaviour {
   int shotCount() const { return shots_; }
 
   void start() override;
+  void onDestroy() override;
 
  private:
   void shoot();
+  void showHit(const Vec3& at);
   float halfCycle();
+
+  // One copy of the hit effect per gun, moved to each hit and played again: a shot comes at most every
+  // 2 x kMinInterval and the sparks last 0.15 s, and a copy made and removed per shot made the world sweep
+  // its object lists for every shot of every gunman.
+  Ref<GameObject> hit_;
 
   float nextFire = 0;
   Vec3 pos{0};

@@ -103,6 +103,42 @@ TEST_F(GunTest, ATracerOnAParkedCarPushesButNeverWrecksIt) {
   EXPECT_EQ(hero->currentHealth, 200) << "the car shields the hero";
 }
 
+// Each hit shows the sparks where the tracer lands; the gun keeps one copy of them and plays it again
+// there, and the copy goes a second after the gun.
+TEST_F(GunTest, TheHitSparksPlayWhereEachShotLandsAndGoWithTheGun) {
+  MuzzleFire* gun = gunman(0.5f, 0.25f);
+  gun->hitEffect = TemplateRef{"ShotHit"};
+  auto sparks = [&] {
+    std::vector<ParticleSystem*> out;
+    for (ParticleSystem* p : w.findObjectsOfType<ParticleSystem>())
+      if (Transform* up = p->transform().parent(); up && up->gameObject().name() == "ShotHit") out.push_back(p);
+    return out;
+  };
+  gun->shouldShow = true;
+  for (int i = 0; i < 60 && gun->shotCount() == 0; ++i) steps(1);
+  ASSERT_EQ(gun->shotCount(), 1);
+  steps(1);
+  ASSERT_EQ(sparks().size(), 1u);
+  EXPECT_NEAR(sparks()[0]->transform().position().z, 9.6f, 0.1f) << "on the front of the hero's body";
+  EXPECT_TRUE(sparks()[0]->isPlaying());
+  seconds(0.4f);
+  EXPECT_FALSE(sparks()[0]->isPlaying()) << "a short spray";
+  // He steps aside: the next shots land on him there, and there is still one spray.
+  hero->transform().setPosition({3, 0, 10});
+  const int before = gun->shotCount();
+  for (int i = 0; i < 60 && gun->shotCount() == before; ++i) steps(1);
+  steps(1);
+  ASSERT_EQ(sparks().size(), 1u);
+  EXPECT_NEAR(sparks()[0]->transform().position().x, 2.9f, 0.3f);
+  EXPECT_TRUE(sparks()[0]->isPlaying());
+  EXPECT_EQ(hero->currentHealth, 200 - 7 * gun->shotCount());
+  w.destroy(&gun->gameObject());
+  seconds(0.5f);
+  EXPECT_EQ(sparks().size(), 1u) << "the last spray plays out";
+  seconds(0.6f);
+  EXPECT_TRUE(sparks().empty());
+}
+
 class LauncherTest : public WeaponWorld {
  protected:
   void SetUp() override {

@@ -316,14 +316,16 @@ Minimap::Slot& Minimap::slot(GameObject& layer, std::vector<Slot>& pool, size_t 
   World& w = gameObject().world();
   GameObject* root = w.createObject("Marker " + std::to_string(i), &layer.transform());
   root->setLayer(layer.layer());
-  root->addComponent<UIRect>()->anchorAt({0.5f, 0.5f}, {0, 0}, {size, size});
+  UIRect* place = root->addComponent<UIRect>();
+  place->anchorAt({0.5f, 0.5f}, {0, 0}, {size, size});
   Image* back = root->addComponent<Image>();
   back->icon = "disc";
   back->color = Color(0.05f, 0.06f, 0.08f, 0.8f);
   back->raycastTarget = false;
   GameObject* fg = w.createObject("Icon", &root->transform());
   fg->setLayer(layer.layer());
-  fg->addComponent<UIRect>()->stretch(size * 0.14f, size * 0.14f, size * 0.14f, size * 0.14f);
+  UIRect* iconPlace = fg->addComponent<UIRect>();
+  iconPlace->stretch(size * 0.14f, size * 0.14f, size * 0.14f, size * 0.14f);
   Image* icon = fg->addComponent<Image>();
   icon->raycastTarget = false;
   // A name to the right of the icon (full map only).
@@ -335,7 +337,7 @@ Minimap::Slot& Minimap::slot(GameObject& layer, std::vector<Slot>& pool, size_t 
   text->bold = true;
   text->alignment = TextAlign::MiddleLeft;
   text->wrap = false;
-  pool[i] = {root, back, icon, text};
+  pool[i] = {root, back, icon, text, place, iconPlace};
   return pool[i];
 }
 
@@ -354,12 +356,13 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
     int order;
   };
   std::vector<Shown> shown;
+  GameObject* centreObject = target.get();
   for (Component* comp : w.candidates(MinimapMarker::staticType())) {
     auto* m = static_cast<MinimapMarker*>(comp);
-    // The map's own centre keeps its marker while it is hidden inside a vehicle.
-    const bool centreMark = target && &m->gameObject() == target.get() && m->visible && m->enabled();
-    if (!m->shown() && !centreMark) continue;
     if (m->fullMapOnly && !full) continue;
+    // The map's own centre keeps its marker while it is hidden inside a vehicle.
+    const bool centreMark = centreObject && &m->gameObject() == centreObject && m->visible && m->enabled();
+    if (!centreMark && !m->shown()) continue;
     const Vec3 p = m->transform().position();
     Vec2 at;
     if (full) {
@@ -386,7 +389,7 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
     GameObject& root = *s.root;
     // Drawn in sibling order, so the pool's order is the drawing order.
     if (!root.activeSelf()) root.setActive(true);
-    if (auto* r = root.getComponent<UIRect>()) r->position = shown[i].at;
+    if (UIRect* r = s.place.get()) r->position = shown[i].at;
     Image* icon = s.icon.get();
     if (!icon) continue;
     const MinimapMarker& m = *shown[i].m;
@@ -396,7 +399,7 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
     // Named places are a dot and their name; the others sit on a dark disc.
     const bool place = m.icon == "place";
     if (Image* back = s.back.get()) back->color.a = place ? 0.0f : 0.8f;
-    if (auto* r = icon->gameObject().getComponent<UIRect>()) {
+    if (UIRect* r = s.iconPlace.get()) {
       const float inset = size * (place ? 0.36f : 0.14f);
       r->stretch(inset, inset, inset, inset);
     }

@@ -116,6 +116,7 @@ class Minimap : public Behaviour {
     Ref<Image> back;
     Ref<Image> icon;
     Ref<Text> label;
+    Ref<UIRect> place, iconPlace;  // the root's and the icon's rectangles, kept so every frame finds them at once
   };
   void placeMarkers(GameObject& layer, std::vector<Slot>& pool, float size, bool full);
   Slot& slot(GameObject& layer, std::vector<Slot>& pool, size_t i, float size);
