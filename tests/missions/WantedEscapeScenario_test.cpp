@@ -70,7 +70,9 @@ TEST(WantedEscapeScenario, TheHeroRaisesTheStarsMeetsThePoliceAndCoolsDownInAGar
   const auto hero = mid.position("Player");
   for (const auto* list : {&cars, &officers})
     for (const auto& o : *list) EXPECT_LT(flatDistance(o["position"], hero), 12.0f) << o["name"] << " beside the hero";
-  const float health = end.fields("ThirdPersonController")["currentHealth"].get<float>();
+  float health = -1;
+  for (const auto& b : end.d["behaviours"])
+    if (b["type"] == "ThirdPersonController" && b["object"] == "Player") health = b["fields"]["currentHealth"].get<float>();
   EXPECT_LT(health, 100.0f) << "hit by the officers' fire";
   EXPECT_GT(health, 0.0f);
   EXPECT_FALSE(end.constant("isLevelFail").get<bool>());
