@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct Offscreen {
   GLuint fbo = 0, color = 0, depth = 0;
   std::string error;
   render::FrameStats lastStats;  // of the last frame medianFps drew
+  double lastCpuMs = 0;          // CPU time of all the process's threads per frame, in the last medianFps
 
   // False with `error` when no context or renderer can be made.
   bool open() {
@@ -55,7 +57,9 @@ struct Offscreen {
   double medianFps(World& w, int frames) {
     drawFinished(w);  // meshes and batches exist after the first frame
     std::vector<double> t;
+    const std::clock_t cpu0 = std::clock();
     for (int i = 0; i < frames; ++i) t.push_back(drawFinished(w));
+    lastCpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / std::max(1, frames);
     std::sort(t.begin(), t.end());
     lastStats = renderer->stats();
     return t[t.size() / 2] > 0 ? 1.0 / t[t.size() / 2] : 0;

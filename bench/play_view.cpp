@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Figures {
   double street = 0, roof = 0, aerial = 0, bare = 0;
+  double streetCpu = 0, roofCpu = 0, aerialCpu = 0, bareCpu = 0;  // ms of CPU (all threads) per frame
   render::FrameStats streetStats, roofStats, aerialStats;
   double simWithDraw = 0, simHeadless = 0, simWithPause = 0;
 };
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     bench::buildBareBoxes(bare);
     out.renderer->options.shadows = false;
     f.bare = out.medianFps(bare, frames);
+    f.bareCpu = out.lastCpuMs;
     out.renderer->options = render::RenderOptions{};
   }
 
@@ -141,9 +143,11 @@ int main(int argc, char** argv) {
   // The street: the hero's own camera at the start of level 1.
   f.street = out.medianFps(w, frames);
   f.streetStats = out.lastStats;
+  f.streetCpu = out.lastCpuMs;
   bool ok = picture(w, pictures, "play_street.png");
   if (streetOnly) {
     std::printf("play_fps_street: %.1f\n", f.street);
+    std::printf("play_cpu_ms_street: %.2f\n", f.streetCpu);
     render::detail::setWindowRenderer(nullptr);
     return ok ? 0 : 1;
   }
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
     w.step(45, 1.0f / 30.0f);
     f.roof = out.medianFps(w, frames);
     f.roofStats = out.lastStats;
+    f.roofCpu = out.lastCpuMs;
     ok = picture(w, pictures, "play_roof.png") && ok;
   } else {
     std::fprintf(stderr, "bench_play_view: no Player or Shanti Roof in the scene\n");
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
     w.step(1, 1.0f / 30.0f);
     f.aerial = out.medianFps(w, frames);
     f.aerialStats = out.lastStats;
+    f.aerialCpu = out.lastCpuMs;
     ok = picture(w, pictures, "play_aerial.png") && ok;
   } else {
     std::fprintf(stderr, "bench_play_view: no FailCamera in the scene\n");
@@ -227,6 +233,10 @@ int main(int argc, char** argv) {
   std::printf("play_ratio_street: %.3f\n", ratio(f.street));
   std::printf("play_ratio_roof: %.3f\n", ratio(f.roof));
   std::printf("play_ratio_aerial: %.3f\n", ratio(f.aerial));
+  std::printf("bare_cpu_ms: %.2f\n", f.bareCpu);
+  std::printf("play_cpu_ms_street: %.2f\n", f.streetCpu);
+  std::printf("play_cpu_ms_roof: %.2f\n", f.roofCpu);
+  std::printf("play_cpu_ms_aerial: %.2f\n", f.aerialCpu);
   std::printf("sim_ms_with_draw: %.3f\n", f.simWithDraw);
   std::printf("sim_ms_headless: %.3f\n", f.simHeadless);
   std::printf("sim_draw_ratio: %.3f\n", f.simHeadless > 0 ? f.simWithDraw / f.simHeadless : 0);

@@ -166,36 +166,69 @@ precision mediump float;
 void main() {}
 )";
 
+// The sky is a smooth gradient, so it is worked out per vertex of a grid over the screen and the pixels
+// only take the interpolated colour (llvmpipe pays for every instruction of every sky pixel). The sharp
+// sun disc is drawn on its own small quad over the sun's direction, added on top.
 const char* kSkyVS = R"(#version 300 es
-out vec2 v_ndc;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  v_ndc = p;
-  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where no mesh is
-}
-)";
-
-const char* kSkyFS = R"(#version 300 es
-precision highp float;
-in vec2 v_ndc;
+layout(location = 0) in vec2 a_ndc;
 uniform mat4 u_invViewProj;
 uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_fogColor;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
-out vec4 o_color;
+out vec3 v_color;
 void main() {
-  vec4 a = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
+  vec4 a = u_invViewProj * vec4(a_ndc, 1.0, 1.0);
   vec3 dir = normalize(a.xyz / a.w);
   float e = dir.y;
   vec3 c = e >= 0.0 ? mix(u_horizon, u_top, pow(e, 0.55)) : mix(u_horizon, u_fogColor * 0.85, min(-e * 5.0, 1.0));
   c = mix(u_fogColor, c, smoothstep(-0.02, 0.12, e) * 0.7 + 0.3);
   float s = max(dot(dir, u_sunDir), 0.0);
-  c += u_sunColor * (pow(s, 900.0) * 1.5 + pow(s, 14.0) * 0.18);
-  o_color = vec4(c, 1.0);
+  v_color = c + u_sunColor * (pow(s, 14.0) * 0.18);
+  gl_Position = vec4(a_ndc, 1.0, 1.0);  // on the far plane: drawn only where no mesh is
 }
 )";
+
+const char* kSkyFS = R"(#version 300 es
+precision mediump float;
+in vec3 v_color;
+out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// The sun disc: a quad of directions around the sun's, at infinity (on the far plane), added to the sky.
+const char* kSunVS = R"(#version 300 es
+layout(location = 0) in vec2 a_corner;
+uniform mat4 u_viewProjRot;  // the camera's rotation and projection, without its position
+uniform vec3 u_sunDir;
+uniform vec3 u_right;
+uniform vec3 u_up;
+uniform float u_size;
+out vec3 v_dir;
+void main() {
+  v_dir = u_sunDir + (u_right * a_corner.x + u_up * a_corner.y) * u_size;
+  vec4 p = u_viewProjRot * vec4(v_dir, 0.0);
+  gl_Position = p.xyww;
+}
+)";
+
+const char* kSunFS = R"(#version 300 es
+precision highp float;
+in vec3 v_dir;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+out vec4 o_color;
+void main() {
+  float s = max(dot(normalize(v_dir), u_sunDir), 0.0);
+  o_color = vec4(u_sunColor * (pow(s, 900.0) * 1.5), 1.0);
+}
+)";
+
+// The sky grid's cells across and down the screen, and how far from the sun's direction (the tangent of
+// the angle) the disc's quad reaches: beyond 0.14 rad the disc adds less than 1/1000.
+constexpr int kSkyCellsX = 32, kSkyCellsY = 18;
+constexpr float kSunQuadSize = 0.15f;
 
 // Lines and particles: a colour per vertex, soft round sprites, fog.
 const char* kFxVS = R"(#version 300 es
@@ -327,8 +360,9 @@ void pushQuad(std::vector<float>& v, const Vec3 p[4], const Color& c) {
 
 struct Renderer::Impl {
   GLuint lit[4] = {0, 0, 0, 0};  // by PATTERN (1) and POINT_LIGHTS (2)
-  GLuint depth = 0, sky = 0, fx = 0;
-  GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0;
+  GLuint depth = 0, sky = 0, sun = 0, fx = 0;
+  GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
+  GLsizei skyIndexCount = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
@@ -491,10 +525,10 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &mesh.vbo);
     glDeleteBuffers(1, &mesh.ibo);
   }
-  GLuint bufs[2] = {m.instanceVbo, m.fxVbo};
-  glDeleteBuffers(2, bufs);
-  GLuint vaos[2] = {m.fxVao, m.skyVao};
-  glDeleteVertexArrays(2, vaos);
+  GLuint bufs[5] = {m.instanceVbo, m.fxVbo, m.skyVbo, m.skyIbo, m.sunVbo};
+  glDeleteBuffers(5, bufs);
+  GLuint vaos[3] = {m.fxVao, m.skyVao, m.sunVao};
+  glDeleteVertexArrays(3, vaos);
   if (m.shadowTex) glDeleteTextures(1, &m.shadowTex);
   if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
   if (m.sceneFbo) {
@@ -502,7 +536,7 @@ Renderer::~Renderer() {
     GLuint rb[2] = {m.sceneColor, m.sceneDepth};
     glDeleteRenderbuffers(2, rb);
   }
-  for (GLuint p : {m.lit[0], m.lit[1], m.lit[2], m.lit[3], m.depth, m.sky, m.fx})
+  for (GLuint p : {m.lit[0], m.lit[1], m.lit[2], m.lit[3], m.depth, m.sky, m.sun, m.fx})
     if (p) glDeleteProgram(p);
 }
 
@@ -527,11 +561,45 @@ bool Renderer::init(std::string& error) {
   }
   if (!(m.depth = buildProgram(kDepthVS, kDepthFS, e))) return error = "depth shader: " + e, false;
   if (!(m.sky = buildProgram(kSkyVS, kSkyFS, e))) return error = "sky shader: " + e, false;
+  if (!(m.sun = buildProgram(kSunVS, kSunFS, e))) return error = "sun shader: " + e, false;
   if (!(m.fx = buildProgram(kFxVS, kFxFS, e))) return error = "effects shader: " + e, false;
   glGenBuffers(1, &m.instanceVbo);
   glGenBuffers(1, &m.fxVbo);
   glGenVertexArrays(1, &m.fxVao);
   glGenVertexArrays(1, &m.skyVao);
+  {
+    // The sky grid in normalised device coordinates, and the sun's quad.
+    std::vector<float> grid;
+    std::vector<uint16_t> idx;
+    for (int y = 0; y <= kSkyCellsY; ++y)
+      for (int x = 0; x <= kSkyCellsX; ++x)
+        grid.insert(grid.end(), {-1.0f + 2.0f * x / kSkyCellsX, -1.0f + 2.0f * y / kSkyCellsY});
+    for (int y = 0; y < kSkyCellsY; ++y)
+      for (int x = 0; x < kSkyCellsX; ++x) {
+        auto at = [](int i, int j) { return static_cast<uint16_t>(j * (kSkyCellsX + 1) + i); };
+        idx.insert(idx.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)});
+      }
+    m.skyIndexCount = static_cast<GLsizei>(idx.size());
+    glGenBuffers(1, &m.skyVbo);
+    glGenBuffers(1, &m.skyIbo);
+    glBindVertexArray(m.skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.skyIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const float corners[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &m.sunVao);
+    glGenBuffers(1, &m.sunVbo);
+    glBindVertexArray(m.sunVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.sunVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+  }
   glBindVertexArray(m.fxVao);
   glBindBuffer(GL_ARRAY_BUFFER, m.fxVbo);
   const GLsizei stride = 9 * sizeof(float);
@@ -795,7 +863,6 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glDepthMask(GL_TRUE);
   glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   // Meshes.
   const int plBit = points.empty() ? 0 : 2;
   Vec3 toSun = -sunTravel;
@@ -859,7 +926,6 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   }
   // Leave the instance attributes as plain arrays for whoever binds these VAOs next.
   for (int i = 0; i < 5; ++i) glVertexAttribDivisor(3 + i, 0);
-
   // Sky.
   {
     Mat4 rotView = view;
@@ -875,12 +941,31 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glUniform3fv(uniform(sky, "u_sunDir"), 1, &toSun[0]);
     glUniform3fv(uniform(sky, "u_sunColor"), 1, &sunColor[0]);
     glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawElements(GL_TRIANGLES, skyIndexCount, GL_UNSIGNED_SHORT, nullptr);
     ++stats.drawCalls;
+    // The sun disc, where the sun is ahead.
+    if (glm::dot(toSun, camFwd) > -0.2f) {
+      Vec3 r = glm::cross(Vec3(0, 1, 0), toSun);
+      r = math::sqrLength(r) < 1e-6f ? Vec3(1, 0, 0) : math::normalize(r);
+      const Vec3 up = glm::cross(toSun, r);
+      const Mat4 vpRot = proj * rotView;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glUseProgram(sun);
+      glUniformMatrix4fv(uniform(sun, "u_viewProjRot"), 1, GL_FALSE, glm::value_ptr(vpRot));
+      glUniform3fv(uniform(sun, "u_sunDir"), 1, &toSun[0]);
+      glUniform3fv(uniform(sun, "u_sunColor"), 1, &sunColor[0]);
+      glUniform3fv(uniform(sun, "u_right"), 1, &r[0]);
+      glUniform3fv(uniform(sun, "u_up"), 1, &up[0]);
+      glUniform1f(uniform(sun, "u_size"), kSunQuadSize);
+      glBindVertexArray(sunVao);
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+      ++stats.drawCalls;
+      glDisable(GL_BLEND);
+    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
   }
-
 
   drawEffects(w, viewProj, camPos, camFwd, camRight, camUp, env, fog);
 

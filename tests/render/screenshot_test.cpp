@@ -475,5 +475,54 @@ TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
   EXPECT_TRUE(redAt(1028, 369));   // and its head to the right
 }
 
+// The sky looking straight at the sun: a round bright disc in the middle of the picture, fading into a
+// glow, with the open sky well away from it; a building in front of the sun hides the disc.
+TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
+  Log::setEcho(false);
+  for (bool hidden : {false, true}) {
+    World w;
+    GameObject* sun = w.createObject("sun");
+    sun->transform().setRotation(math::euler(25, 40, 0));
+    sun->addComponent<Light>();
+    w.createObject("look")->addComponent<RenderSettings>();
+    const Vec3 toSun = -sun->transform().forward();
+    GameObject* camObj = w.createObject("camera");
+    camObj->transform().setPosition({0, 2, 0});
+    camObj->transform().lookAt(Vec3(0, 2, 0) + toSun);
+    auto* cam = camObj->addComponent<Camera>();
+    cam->fieldOfView = 40;
+    cam->setActive();
+    if (hidden) {
+      GameObject* wall = w.createObject("wall");
+      wall->transform().setPosition(Vec3(0, 2, 0) + toSun * 60.0f);
+      wall->transform().lookAt(Vec3(0, 2, 0));
+      wall->transform().setLocalScale({40, 40, 1});
+      wall->addComponent<MeshRenderer>()->setMaterial(0, "#606060");
+    }
+    w.step(1, 0.0f);
+    const std::string path = outPath(hidden ? "sun_hidden.png" : "sun.png");
+    shoot(w, path, 320, 240);
+    if (::testing::Test::IsSkipped()) return;
+    Picture p;
+    ASSERT_TRUE(load(path, p));
+    auto bright = [](Vec3 c) { return (c.r + c.g + c.b) / 3; };
+    const float centre = bright(p.at(160, 120));
+    if (hidden) {
+      EXPECT_LT(centre, 0.6f) << "the wall hides the sun";
+      continue;
+    }
+    EXPECT_GT(centre, 0.97f) << "the disc in the middle";
+    // Round: as bright 4 pixels left, right, up and down (about 0.6 degrees), and the glow around it
+    // fading away from it.
+    const float ring[4] = {bright(p.at(156, 120)), bright(p.at(164, 120)), bright(p.at(160, 116)),
+                           bright(p.at(160, 124))};
+    for (float r : ring) EXPECT_NEAR(r, ring[0], 0.03f);
+    const float near = bright(p.at(160 + 25, 120)), far = bright(p.at(160 + 120, 120));
+    EXPECT_LT(near, centre - 0.05f) << "the disc ends";
+    EXPECT_LT(far, near) << "the glow fades";
+    EXPECT_GT(p.at(160 + 120, 120).b, p.at(160 + 120, 120).r) << "open sky away from the sun";
+  }
+}
+
 }  // namespace
 }  // namespace sky
