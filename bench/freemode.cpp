@@ -3,7 +3,7 @@
 // it times the floor of that world directly, the physics step of the same bodies (the cars' wheels
 // included) plus the crowd update of the same navigation agents, and gives the frame as a ratio of it.
 // Frames cost unevenly (one or two physics steps, spawns), so each figure is the median over one-second
-// blocks of the mean frame in the block.
+// blocks of the mean frame in the block. Times are the thread's own run time (what one core spends).
 //
 //   bench_freemode              every figure
 //   bench_freemode --frames=N   frames timed (default 300: ten seconds of play)
@@ -21,7 +21,7 @@
 #include "state/GameConstants.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,10 +32,20 @@ using namespace sky;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 30.0f;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+// The time this thread has run (not the wall clock): on a shared machine the waits for a core that other
+// processes hold would otherwise count as frame time, and fall unevenly on the frames and the floor.
+struct Clock {
+  using time_point = double;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+};
+
+double msSince(Clock::time_point t0) { return Clock::now() - t0; }
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;

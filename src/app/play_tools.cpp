@@ -1,5 +1,6 @@
 #include "app/play_tools.h"
 
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
 
@@ -81,7 +82,11 @@ void PlayTools::start(const AppOptions& o) {
 }
 
 void PlayTools::beforeFrame(World& world, long long frame, float dt) {
-  if (bot_) bot_->beforeFrame(world);
+  if (bot_) {
+    // The bot only looks: its queries must not change the play, or the replay (which runs no bot) parts.
+    Physics::Look look;
+    bot_->beforeFrame(world);
+  }
   if (replayer_) replayer_->beforeFrame(frame);
   if (recorder_) recorder_->beforeFrame(dt);
 }

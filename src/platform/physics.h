@@ -275,6 +275,20 @@ class Physics {
   // Every layer but "Ignore Raycast" (layer 2).
   static constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
 
+  // A query adds the colliders and bodies made or changed since the last step to the Bullet world
+  // first, so that it sees them; when they join shapes the play (the order Bullet keeps them in). While a
+  // Look is open, queries see the world as it stands instead and change nothing: a look from outside the
+  // game (the player bot before each frame) then leaves the play exactly as it would be without it, and a
+  // recorded play replays without the bot that looked.
+  class Look {
+   public:
+    Look();
+    ~Look();
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+    static bool open();
+  };
+
   // First hit along the ray, within maxDistance, on a collider whose layer is in layerMask. A collider
   // whose inside holds the origin is not hit. Triggers only when asked.
   static bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,

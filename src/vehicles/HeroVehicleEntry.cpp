@@ -63,7 +63,7 @@ void HeroVehicleEntry::carTaken(VehicleController& car) {
   if (!isMM) setRope(false);
   // A car taken out of the traffic is his now: its driver leaves it standing.
   if (auto* d = car.gameObject().getComponent<TrafficDriver>(); d && !isMM) {
-    d->setEnabled(false);
+    d->leave();
     car.stop();
   }
 }

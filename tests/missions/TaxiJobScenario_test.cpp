@@ -18,7 +18,7 @@ TEST(TaxiJobScenario, TheScriptIsInputOnly) {
 }
 
 TEST(TaxiJobScenario, TheHeroDrivesThePassengerToTheDropOffAndIsPaid) {
-  ScenarioRun run = runScenario("taxi-job", kScript, {"--mode", "1", "--seconds", "116", "--seed", "9"});
+  ScenarioRun run = runScenario("taxi-job", kScript, {"--mode", "1", "--seconds", "113", "--seed", "2"});
   ASSERT_EQ(run.process.code, 0) << run.process.err;
   ASSERT_TRUE(run.dumped);
   const RunnerDump& d = run.dump;

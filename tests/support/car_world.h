@@ -100,6 +100,48 @@ inline std::vector<GameObject*> loopRoad(World& w, float half = 40, float spacin
   return nodes;
 }
 
+// A one-way loop round a city block as the city lays its lanes out: each side's nodes stop `cut` metres
+// short of the corner and the way round it is a chord to the next side's first node (two 45 degree bends),
+// a node about every 10 m, driven as loopRoad. Returns the nodes in driving order.
+inline std::vector<GameObject*> blockLoop(World& w, float half = 40, float cut = 6.25f) {
+  std::vector<Vec3> pts;
+  const Vec3 corners[4] = {{-half, 0.5f, -half}, {half, 0.5f, -half}, {half, 0.5f, half}, {-half, 0.5f, half}};
+  for (int s = 0; s < 4; ++s) {
+    Vec3 a = corners[s], b = corners[(s + 1) % 4], d = math::normalize(b - a);
+    float len = math::distance(a, b) - 2 * cut;
+    int n = std::max(1, static_cast<int>(std::round(len / 10)));
+    for (int k = 0; k <= n; ++k) pts.push_back(a + d * (cut + len * static_cast<float>(k) / static_cast<float>(n)));
+  }
+  std::vector<GameObject*> nodes;
+  GameObject* group = w.createObject("Traffic Waypoints");
+  for (size_t i = 0; i < pts.size(); ++i) {
+    GameObject* o = w.createObject("Node " + std::to_string(i), &group->transform());
+    o->setTag("ways");
+    Vec3 d = pts[(i + 1) % pts.size()] - pts[i];
+    o->transform().setPositionAndRotation(pts[i], math::lookRotation(math::normalize(d)));
+    nodes.push_back(o);
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    auto* n = nodes[i]->addComponent<PathNode>();
+    n->speedLimit = 12;
+    n->next.emplace_back(nodes[(i + 1) % nodes.size()]);
+  }
+  return nodes;
+}
+
+// Horizontal distance from p to the closed line through the nodes.
+inline float offLoop(const std::vector<GameObject*>& nodes, const Vec3& p) {
+  float best = 1e30f;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Vec3 a = nodes[i]->transform().position(), b = nodes[(i + 1) % nodes.size()]->transform().position();
+    a.y = b.y = 0;
+    Vec3 q(p.x, 0, p.z), ab = b - a;
+    float t = math::clamp(math::dot(q - a, ab) / std::max(math::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+    best = std::min(best, math::distance(q, a + ab * t));
+  }
+  return best;
+}
+
 // A traffic car: a car with a driver and its ray origin at the front.
 inline TrafficDriver* makeTrafficCar(World& w, const Vec3& at, float yaw, const std::string& name = "Traffic") {
   VehicleController* v = makeCar(w, at, yaw, VehicleController::CarType::none, name);

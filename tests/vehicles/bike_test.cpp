@@ -1,6 +1,8 @@
 // The city's motorbike and bicycle (the game's own templates) on the vehicle kit's bike drive, in a small
 // world: they stand on their two wheels, ride straight upright, lean into their turns as far as the turn
 // at that speed needs and no further than their limit, and the bicycle is the slower of the two.
+#include "platform/animation/figure_rig.h"
+#include "platform/kits/traffic/traffic_driver.h"
 #include "platform/scene/data/scene_data.h"
 #include "support/car_world.h"
 
@@ -85,7 +87,86 @@ TEST_P(BikeTest, LeansIntoItsTurnsAsFarAsTheTurnNeeds) {
   EXPECT_LT(std::abs(bike->lean()), 4.0f);
 }
 
+TEST_P(BikeTest, LeftStandingItFallsAsleepAndWakesWhenPushedOrRidden) {
+  // Parked, nobody on it: it settles and sleeps (its wheel rays stop with it), upright.
+  run(5);
+  EXPECT_TRUE(bike->rigidbody()->isSleeping());
+  EXPECT_LT(std::abs(bike->roll()), 3.0f);
+  // A shove from the side wakes it; it rolls away and is held upright again.
+  const Vec3 at = bike->transform().position();
+  bike->rigidbody()->addForce(bike->transform().right() * (bike->rigidbody()->mass * 2.0f), ForceMode::Impulse);
+  run(0.1f);
+  EXPECT_FALSE(bike->rigidbody()->isSleeping());
+  run(1);
+  EXPECT_GT(math::distance(at, bike->transform().position()), 0.3f);
+  EXPECT_LT(std::abs(bike->roll()), 5.0f);
+  EXPECT_GE(bike->wheels()->groundedWheels(), 2);
+  // Asleep again, then ridden off.
+  run(6);
+  ASSERT_TRUE(bike->rigidbody()->isSleeping());
+  bike->setInput(1, 0);
+  run(2);
+  EXPECT_FALSE(bike->rigidbody()->isSleeping());
+  EXPECT_GT(bike->speed(), 3.0f);
+  EXPECT_LT(maxLean_, 5.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(CityBikes, BikeTest, ::testing::Values("Bike", "Bicycle"));
+
+// The traffic's motorbikes and bicycles: ridden by the traffic kit's driver round a city block, with their
+// rider on the seat.
+class TrafficBikeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TrafficBikeTest, RidesItsLaneRoundABlockLeaningWithItsRiderOnTheSeat) {
+  Log::setEcho(false);
+  scenedata::installProviders();
+  Random::seed(5);
+  World w;
+  groundBox(w, 600);
+  std::vector<GameObject*> nodes = blockLoop(w, 40);
+  GameObject* o = Templates::spawn(GetParam(), nodes[1]->transform().position() - Vec3(0, 0.45f, 0), math::euler(0, 90, 0));
+  ASSERT_NE(o, nullptr);
+  auto* bike = o->getComponent<VehicleController>();
+  auto* driver = o->getComponent<TrafficDriver>();
+  ASSERT_TRUE(bike && driver && bike->isBike());
+  float worst = 0, leanRight = 0, leanLeft = 0, worstRoll = 0;
+  int corners = 0;
+  bool inCorner = false;
+  for (int i = 0; i < 2500; ++i) {  // 50 s: a lap and more
+    w.step(1, 0.02f);
+    const Vec3 p = o->transform().position();
+    if (i > 25) worst = std::max(worst, offLoop(nodes, p));
+    leanRight = std::max(leanRight, bike->lean());
+    leanLeft = std::min(leanLeft, bike->lean());
+    worstRoll = std::max(worstRoll, std::abs(bike->roll()));
+    const bool corner = std::abs(std::abs(p.x) - 40) < 8 && std::abs(std::abs(p.z) - 40) < 8;
+    corners += corner && !inCorner ? 1 : 0;
+    inCorner = corner;
+  }
+  EXPECT_GE(corners, 4);     // round every corner of the block
+  // Near its lane all the way (a bike's yaw follows its steering a little late, so it runs up to a metre
+  // and a half wide of the city's corner chords; a car keeps within one: see the traffic kit's tests).
+  EXPECT_LT(worst, 1.5f);
+  EXPECT_LT(worstRoll, 5.0f);  // the chassis upright; the drawn bike leans into the corners (all one way)
+  EXPECT_GT(std::max(leanRight, -leanLeft), 8.0f);
+  EXPECT_GE(bike->wheels()->groundedWheels(), 2);
+  // The rider sits on the seat, posed seated, and leans with the bike.
+  GameObject* rider = driver->rider.get();
+  ASSERT_NE(rider, nullptr);
+  ASSERT_NE(bike->seat.get(), nullptr);
+  EXPECT_EQ(rider->transform().parent(), &bike->seat->transform());
+  EXPECT_LT(math::distance(rider->transform().position(), bike->seat->transform().position()), 1e-3f);
+  auto* rig = rider->getComponent<FigureRig>();
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->basePose(), "sit");
+  EXPECT_TRUE(rider->activeInHierarchy());
+  // Someone takes the bike: the driver stops for good and the rider goes.
+  driver->leave();
+  EXPECT_FALSE(driver->enabled());
+  EXPECT_FALSE(rider->activeInHierarchy());
+}
+
+INSTANTIATE_TEST_SUITE_P(CityTraffic, TrafficBikeTest, ::testing::Values("TrafficBike", "TrafficBicycle"));
 
 TEST(BikeKinds, TheBicycleIsPedalledAndSlowerThanTheMotorbike) {
   Log::setEcho(false);

@@ -83,6 +83,7 @@ TEST_F(CarTest, TheTrafficKitRemovesFarUnseenCarsAndCountsEveryRemoval) {
     DestructibleVehicle* v = car(c.at);
     v->human = c.human;
     v->vehicle = !c.human;
+    v->clearDistance = 150;  // as the traffic's cars and pedestrians have it (a parked car is never cleared)
     Ref<GameObject> ref = &v->gameObject();
     steps(2);
     EXPECT_EQ(ref == nullptr, c.removed);

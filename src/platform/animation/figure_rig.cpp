@@ -23,6 +23,7 @@ SKY_REGISTER(FigurePart)
 void FigureRig::reflect(Reflector<FigureRig>& r) {
   r.field("crossFade", &FigureRig::crossFade);
   r.field("holdPose", &FigureRig::holdPose);
+  r.field("lodDistance", &FigureRig::lodDistance);
 }
 SKY_REGISTER(FigureRig)
 
@@ -246,6 +247,23 @@ void FigureRig::animate(float dt) {
   if (!found_) findParts();
   Animator* a = animator();
   if (a && !a->isActiveAndEnabled()) return;  // animation switched off: the figure keeps its pose
+  // Level of detail: a figure far from the camera is animated 15 times a second, one out of its view four
+  // times a second (and at once when it comes into view); the time between runs is made up in one step.
+  if (lodDistance > 0) {
+    const bool cameIntoView = seen_ && !wasSeen_;
+    wasSeen_ = seen_;
+    pending_ += dt;
+    const float every = !seen_ ? 0.25f : distance_ > lodDistance ? 1.0f / 15.0f : 0.0f;
+    if (posed_ && !cameIntoView && pending_ < every - 1e-4f) {
+      ++skipped_;
+      sincePose_ = pending_;
+      return;
+    }
+    dt = pending_;
+    pending_ = 0;
+  }
+  sincePose_ = 0;
+  posed_ = true;
   float adt = dt * (a ? std::max(0.0f, a->speed) : 1.0f);
   const AnimatorController* c = a ? a->controllerDefinition() : nullptr;
   if (c && c->speedFromMotion && dt > 0) {
@@ -303,6 +321,11 @@ void FigureRig::animate(float dt) {
   float freq = speed <= 0.5f ? 1.0f : math::lerp(1.0f, 1.45f, (speed - 0.5f) / 0.5f);
   phase_ = math::repeat(phase_ + adt * freq, 1.0f);
 
+  if (!action_.empty()) {
+    actionTime_ += adt;
+    if (actionTime_ >= actionLength_) action_.clear();
+  }
+
   PoseContext ctx{baseTime_, phase_, speed};
   if (base_ == "walk") ctx.speed = 0.5f;
   if (base_ == "run") ctx.speed = 1;
@@ -310,14 +333,9 @@ void FigureRig::animate(float dt) {
   if (fadeLength_ > 0 && fade_ < fadeLength_) pose = blendPoses(from_, pose, fade_ / fadeLength_);
 
   if (!action_.empty()) {
-    actionTime_ += adt;
-    if (actionTime_ >= actionLength_) {
-      action_.clear();
-    } else {
-      FigurePose ap = FigurePoses::sample(action_, {actionTime_, phase_, speed});
-      float w = std::min({1.0f, actionTime_ / 0.06f, (actionLength_ - actionTime_) / 0.08f});
-      pose = blendPoses(pose, ap, w, FigurePoses::upperBodyOnly(action_));
-    }
+    FigurePose ap = FigurePoses::sample(action_, {actionTime_, phase_, speed});
+    float w = std::min({1.0f, actionTime_ / 0.06f, (actionLength_ - actionTime_) / 0.08f});
+    pose = blendPoses(pose, ap, w, FigurePoses::upperBodyOnly(action_));
   }
   output_ = pose;
 
@@ -332,8 +350,14 @@ void FigureRig::animate(float dt) {
 
 // ---- Hand IK -------------------------------------------------------------------------------------------
 
+void FigureRig::setView(bool seen, float distance) {
+  seen_ = seen;
+  distance_ = distance;
+}
+
 void FigureRig::applyIK() {
   if (!found_) findParts();
+  if (lodDistance > 0 && sincePose_ > 0) return;  // not posed this frame: the arms keep last frame's solve
   Animator* a = animator();
   if (!a || !a->isActiveAndEnabled()) return;
   solveArm(*a, AvatarIKGoal::LeftHand, true);

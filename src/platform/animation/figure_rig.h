@@ -52,6 +52,10 @@ class FigureRig : public Component {
   // Scene data.
   float crossFade = 0.2f;    // seconds to blend from one base pose into the next
   std::string holdPose;      // when set, the figure holds this pose whatever the animator says
+  // Level of detail (0: off, animated every frame). A figure farther than this from the drawing camera is
+  // animated 15 times a second, one the camera does not see four times a second and again as soon as it
+  // comes into view; each run makes up the time since the last (poses, phase and one-shot actions).
+  float lodDistance = 0;     // metres
 
   // Makes the part objects of a figure below `owner` (with FigurePart drawings) and a rig on it.
   static FigureRig* build(GameObject& owner, const FigureLook& look = {});
@@ -76,6 +80,10 @@ class FigureRig : public Component {
   // One animation step and the IK step (the animation system calls these).
   void animate(float dt);
   void applyIK();
+  // How the drawing camera sees the figure this frame (the animation system sets it before animate();
+  // only used when lodDistance > 0). Poses skipped so far, for tests and tools.
+  void setView(bool seen, float distance);
+  int posesSkipped() const { return skipped_; }
 
   void awake() override;
 
@@ -102,6 +110,9 @@ class FigureRig : public Component {
   bool hasLastPos_ = false;
   float motionSpeed_ = 0;  // m/s over the ground, smoothed
   std::map<std::string, bool> lastBools_;
+  bool seen_ = true, wasSeen_ = true, posed_ = false;
+  float distance_ = 0, sincePose_ = 0, pending_ = 0;
+  int skipped_ = 0;
 };
 
 }  // namespace sky

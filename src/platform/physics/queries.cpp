@@ -311,7 +311,7 @@ bool castRay(physics_detail::Impl& im, const Vec3& origin, const Vec3& direction
              float& len) {
   Vec3 dir;
   if (!physics_detail::prepareRay(direction, maxDistance, dir, len)) return false;
-  im.flush();
+  if (!Physics::Look::open()) im.flush();
   cb.impl = &im;
   cb.mask = layerMask;
   cb.triggers = triggers == QueryTriggers::Collide;
@@ -357,7 +357,7 @@ std::vector<RaycastHit> PhysicsSystem::raycastAll(const Vec3& origin, const Vec3
 std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float radius, uint32_t layerMask,
                                                     QueryTriggers triggers) {
   Impl& im = *impl_;
-  im.flush();
+  if (!Physics::Look::open()) im.flush();
   btSphereShape sphere(std::max(radius, 1e-4f));
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
@@ -400,6 +400,14 @@ bool PhysicsSystem::sphereCast(const Vec3& origin, float radius, const Vec3& dir
 }
 
 // ---- Physics facade ------------------------------------------------------------------------------------
+
+namespace {
+int g_openLooks = 0;
+}  // namespace
+
+Physics::Look::Look() { ++g_openLooks; }
+Physics::Look::~Look() { --g_openLooks; }
+bool Physics::Look::open() { return g_openLooks > 0; }
 
 static PhysicsSystem& sys() {
   return World::current().system<PhysicsSystem>();

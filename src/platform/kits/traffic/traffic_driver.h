@@ -5,7 +5,10 @@
 // - The car carries a VehicleController (not controllable); the driver gives it throttle and steering every
 //   physics step.
 // - Route: from the road node nearest the car (or `startNode`), node to node along the links; at a node with
-//   several ways on it picks one at random (Random::range), never straight back unless it must.
+//   several ways on it picks one at random (Random::range), never straight back unless it must. The lane is
+//   the line from node to node: the car steers for the point of it a short look-ahead on (pure pursuit
+//   from its rear axle), so it keeps to the line round bends, slowing before a bend of more than 20 deg.
+// - Bikes: the same on a VehicleController with the bike drive; `rider` (a figure) sits on its seat.
 // - Speed: `cruiseSpeed`, at most a node's speed limit, slower before sharp turns.
 // - Obstacles: three rays from `rayOrigin` (the car's front; the car itself without one) along its heading,
 //   `lookAhead` metres long, on `obstacleLayers`: it slows for what it sees and stops `stopGap` metres short
@@ -30,6 +33,7 @@ class TrafficDriver : public Behaviour {
   Ref<GameObject> rayOrigin;
   Ref<GameObject> player;
   Ref<GameObject> startNode;
+  Ref<GameObject> rider;          // drawn on the vehicle's seat (put there at start); goes when the driver leaves
   float playerBrakeDistance = 5;  // metres from rayOrigin
   float cruiseSpeed = 11;         // m/s
   float lookAhead = 16;           // metres of ray ahead
@@ -43,6 +47,8 @@ class TrafficDriver : public Behaviour {
   const RoadGraph* graph() const { return graph_.get(); }
   // Drives on from node `i` (an index in the graph).
   void setRoute(int node);
+  // Stops driving for good: the driver is switched off and its rider goes (someone took the vehicle).
+  void leave();
   int targetNode() const { return target_; }
 
   VehicleController* car() const;
@@ -64,12 +70,21 @@ class TrafficDriver : public Behaviour {
 
  private:
   Vec3 origin() const;
-  float scanAhead(const Vec3& from, const Vec3& heading, float range) const;
+  Vec3 laneStart() const;
+  void advance();
+  float bendAt(int node) const;
+  Vec3 lanePoint(const Vec3& pos, float ahead) const;
+  // The distance to what ray `ray` (0 the middle, 1 left, 2 right) meets in the lane, or infinity.
+  float scanRay(int ray, const Vec3& from, const Vec3& heading, float range) const;
   std::shared_ptr<const RoadGraph> graph_;
-  int target_ = -1, previous_ = -1;
+  int target_ = -1, previous_ = -1, after_ = -1;
+  Vec3 routeStart_{0};
+  float bendFrom_ = 0;
   bool braking_ = false, brakingForPlayer_ = false;
   float obstacle_ = 1e30f;
+  float rays_[3] = {1e30f, 1e30f, 1e30f};
   unsigned step_ = 0;
+  mutable Ref<VehicleController> car_;
 };
 
 }  // namespace sky

@@ -30,7 +30,7 @@ void TrafficMember::start() {
 void TrafficMember::update() {
   TrafficSpawner* s = spawner_.get();
   GameObject* p = s && s->isActiveAndEnabled() ? s->player.get() : nullptr;
-  if (gone_ || !p) return;
+  if (gone_ || !p || clearDistance <= 0) return;
   const Vec3 at = transform().position();
   if (math::distance(at, p->transform().position()) <= clearDistance) return;
   bool seen = false;

@@ -3,7 +3,7 @@
 //
 // Contract: every frame, while the scene's TrafficSpawner is enabled and knows a player, an object farther than
 // `clearDistance` from the player whose `myBody` no camera sees is removed (`myRoot`, or this object), after
-// despawned() runs. The spawner counts its live cars and pedestrians as the members with `vehicle` or
+// despawned() runs. A clearDistance of 0 or less keeps it however far (parked cars stay put). The spawner counts its live cars and pedestrians as the members with `vehicle` or
 // `human` set that still exist, so whatever removes one (a wreck cleared away) lowers the count by one.
 // The game's destructible cars derive from this.
 #pragma once
@@ -18,7 +18,7 @@ class TrafficSpawner;
 class TrafficMember : public Behaviour {
   SKY_TYPE(TrafficMember, Behaviour)
 
-  float clearDistance = 150;  // metres
+  float clearDistance = 150;  // metres; 0 or less: never cleared for being far
   Ref<GameObject> myRoot;
   Ref<MeshRenderer> myBody;
   bool human = false;

@@ -259,7 +259,9 @@ float VehicleController::wantedLean() const {
   if (!rb) return 0;
   // A turn of yaw rate w at speed v pulls outward with v*w; leaning by atan(v*w/g) balances it. Turning
   // right is a positive yaw rate about the world's up.
-  const float v = speed(), yawRate = rb->angularVelocity().y;
+  // The yaw rate as the rider feels it: smoothed over a sixth of a second, so that the wheels' bumps
+  // do not shake the drawn lean.
+  const float v = speed(), yawRate = yawRate_;
   const float lean = std::atan(v * yawRate / 9.81f) * math::kRad2Deg;
   return math::clamp(lean, -maxLean, maxLean);
 }
@@ -272,12 +274,20 @@ void VehicleController::balance(float dt) {
   const Vec3 fwd = transform().forward();
   // A positive rate about the forward axis tips the top to the left, so it closes a roll to the right.
   const float want = math::clamp(10.0f * roll() * math::kDeg2Rad, -4.0f, 4.0f);
-  const Vec3 wv = rb->angularVelocity();
-  rb->setAngularVelocity(wv + fwd * (want - math::dot(wv, fwd)));
+  // Asleep (parked, see settle()) it stays as it is until something wakes it.
+  if (!rb->isSleeping()) {
+    const Vec3 wv = rb->angularVelocity();
+    rb->setAngularVelocity(wv + fwd * (want - math::dot(wv, fwd)));
+  }
+  yawRate_ += (rb->angularVelocity().y - yawRate_) * math::clamp01(dt / 0.16f);
   // The drawn body leans into the turn, following it at a limited rate.
   const float step = std::max(leanRate, 0.0f) * dt;
   lean_ += math::clamp(wantedLean() - lean_, -step, step);
-  if (GameObject* b = leanBody.get()) b->transform().setLocalRotation(math::euler(0, 0, -lean_));
+  // (Only a change worth seeing is put on the body: every change re-poses all drawn below it, the rider too.)
+  if (GameObject* b = leanBody.get(); b && std::abs(lean_ - drawnLean_) > 0.1f) {
+    b->transform().setLocalRotation(math::euler(0, 0, -lean_));
+    drawnLean_ = lean_;
+  }
 }
 
 void VehicleController::steerByTracks(float dt) {
@@ -298,12 +308,34 @@ void VehicleController::steerByTracks(float dt) {
   Vec3 wv = rb->angularVelocity();
   float now = math::dot(wv, up);
   float next = now + math::clamp(want - now, -3.0f * dt, 3.0f * dt) + (want - now) * 0.5f;
-  rb->setAngularVelocity(wv + up * (next - now));
+  if (!rb->isSleeping()) rb->setAngularVelocity(wv + up * (next - now));
+}
+
+void VehicleController::settle(float dt) {
+  // A bike's upright hold and the tracks' turn set the body's turn rate every step, which keeps Bullet
+  // from ever letting it sleep; so one that nobody drives and that has come to rest is put to sleep here,
+  // as a parked car falls asleep by itself (its wheel rays stop). A push, a hit or the controls wake it.
+  Rigidbody* rb = rigidbody();
+  WheeledVehicle* w = wheels();
+  const bool driven = std::abs(throttle_) >= 0.05f || std::abs(steerIn_) >= 0.05f;
+  if (rb && driven && rb->isSleeping()) rb->wakeUp();
+  if (!rb || !w || rb->isSleeping() || (!isBike() && !isTracked())) {
+    rest_ = 0;
+    return;
+  }
+  const bool idle = !driven && w->groundedWheels() > 0 && std::abs(roll()) < 1.0f &&
+                    math::length(rb->velocity()) < 0.4f && math::length(rb->angularVelocity()) < 1.0f;
+  rest_ = idle ? rest_ + dt : 0.0f;
+  if (rest_ >= 1.0f) {
+    rb->sleep();
+    rest_ = 0;
+  }
 }
 
 void VehicleController::fixedUpdate() {
   if (controllable) readControls();
   applyDrive(Time::fixedDeltaTime());
+  settle(Time::fixedDeltaTime());
 }
 
 }  // namespace sky

@@ -140,10 +140,14 @@ class VehicleController : public Behaviour {
   void buildWheels();
   void steerByTracks(float dt);
   void balance(float dt);
+  void settle(float dt);
   float throttle_ = 0, steerIn_ = 0;
+  float rest_ = 0;  // seconds a bike or tank has stood idle
   bool handbrake_ = false;
   float steer_ = 0;
   float lean_ = 0;  // the drawn lean, degrees
+  float drawnLean_ = 0;  // the lean last put on leanBody
+  float yawRate_ = 0;  // rad/s about the world's up, smoothed
   // Found once (they are asked for several times every step, by every driver).
   mutable Ref<Rigidbody> body_;
   mutable Ref<WheeledVehicle> wheels_;

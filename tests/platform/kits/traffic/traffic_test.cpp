@@ -46,7 +46,10 @@ TEST_F(TrafficTest, BrakesForThePlayerUnderFiveMetresAndNotAtFive) {
     ASSERT_GT(d->car()->speed(), 2.0f);
     // The player stands beside the road (out of the rays' way), `distance` from the ray origin.
     const Vec3 origin = d->rayOrigin->transform().position();
-    player->transform().setPosition(origin + Vec3(0, 0, -c.distance));
+    // (Placed so that the distance, as floats give it, is not short of the case's: -60 - 5 rounds.)
+    Vec3 at = origin + Vec3(0, 0, -c.distance);
+    while (math::distance(origin, at) < c.distance) at.z = std::nextafter(at.z, -1e9f);
+    player->transform().setPosition(at);
     run(0.02f);
     EXPECT_EQ(d->brakingForPlayer(), c.brakes) << c.distance;
     if (c.brakes) {
@@ -98,6 +101,51 @@ TEST_F(TrafficTest, FollowsItsLaneRoundABlockAndStopsBehindAStoppedCar) {
   EXPECT_LT(gap, 12.0f);  // and close behind it
   EXPECT_LT(math::length(blocker->rigidbody()->velocity()), 0.2f);
   EXPECT_TRUE(d->braking());
+}
+
+TEST_F(TrafficTest, KeepsToItsLaneRoundTheCornersOfACityBlock) {
+  // The city's corners: a lane's last node stops short of the junction and a chord leads round it.
+  std::vector<GameObject*> nodes = blockLoop(w, 40);
+  TrafficDriver* d = makeTrafficCar(w, nodes[1]->transform().position() + Vec3(0, -0.45f, 0), 90);
+  float worst = 0, fastest = 0;
+  int corners = 0;
+  bool inCorner = false;
+  for (int i = 0; i < 2500; ++i) {  // 50 s: a lap and more
+    run(0.02f);
+    const Vec3 p = d->transform().position();
+    if (i > 25) worst = std::max(worst, offLoop(nodes, p));
+    fastest = std::max(fastest, d->car()->speed());
+    const bool corner = std::abs(std::abs(p.x) - 40) < 8 && std::abs(std::abs(p.z) - 40) < 8;
+    corners += corner && !inCorner ? 1 : 0;
+    inCorner = corner;
+  }
+  EXPECT_GE(corners, 5);       // round every corner and on
+  EXPECT_LT(worst, 1.0f);      // never more than a metre off the lane's line
+  EXPECT_GT(fastest, 10.0f);   // at cruising speed on the straights
+}
+
+TEST_F(TrafficTest, AParkedCarStaysWhenThePlayerIsFarAndATrafficCarGoes) {
+  GameObject* player = w.createObject("Player");
+  auto* s = w.createObject("TrafficManager")->addComponent<TrafficSpawner>();
+  s->player = player;
+  struct Case {
+    float clearDistance;  // 0: never cleared for being far (a parked car)
+    bool stays;
+  };
+  const Case cases[] = {{0, true}, {150, false}, {100000, true}};
+  std::vector<Ref<GameObject>> cars;
+  for (const Case& c : cases) {
+    VehicleController* car = makeCar(w, {static_cast<float>(cars.size()) * 6, 0.05f, 0});
+    car->gameObject().addComponent<TrafficMember>()->clearDistance = c.clearDistance;
+    cars.emplace_back(&car->gameObject());
+  }
+  run(0.5f);
+  for (const Ref<GameObject>& c : cars) EXPECT_TRUE(c) << "cleared while the player was near";
+  // He goes 1 km away, where no camera sees the cars.
+  player->transform().setPosition({1000, 0, 1000});
+  run(0.5f);
+  for (size_t i = 0; i < cars.size(); ++i)
+    EXPECT_EQ(static_cast<bool>(cars[i]), cases[i].stays) << "clearDistance " << cases[i].clearDistance;
 }
 
 // A traffic car template for the spawner: car, driver, member.
