@@ -49,7 +49,7 @@ TEST(WantedEscapeScenario, TheScriptIsInputOnly) {
 }
 
 TEST(WantedEscapeScenario, TheHeroRaisesTheStarsMeetsThePoliceAndCoolsDownInAGarage) {
-  ScenarioRun run = runScenario("wanted-escape", kScript, {"--mode", "1", "--hero", "3", "--seed", "9", "--seconds", "82"});
+  ScenarioRun run = runScenario("wanted-escape", kScript, {"--mode", "1", "--hero", "3", "--seed", "9", "--seconds", "80"});
   ASSERT_EQ(run.process.code, 0) << run.process.err;
   ASSERT_TRUE(run.dumped);
   // (The script is timed for this seed's city life: when this fails after a change to the traffic, the
