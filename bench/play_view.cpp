@@ -12,6 +12,7 @@
 //   bench_play_view --frames=N         frames timed per view (default 120)
 //   bench_play_view --scale=F          the render scale setting (default 1)
 //   bench_play_view --no-shadows       the shadows setting off
+//   bench_play_view --no-occlusion     draws what the buildings hide too (for comparison)
 //   bench_play_view --street-only      only the street view, nothing else (for profilers)
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
@@ -96,13 +97,14 @@ bool picture(World& w, const std::string& dir, const char* name) {
 int main(int argc, char** argv) {
   std::string pictures;
   int frames = 120;
-  bool streetOnly = false;
+  bool streetOnly = false, noOcclusion = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
     else if (a.rfind("--frames=", 0) == 0) frames = std::max(5, std::atoi(a.c_str() + 9));
     else if (a.rfind("--scale=", 0) == 0) graphicsSettings().renderScale = static_cast<float>(std::atof(a.c_str() + 8));
     else if (a == "--no-shadows") graphicsSettings().shadows = false;
+    else if (a == "--no-occlusion") noOcclusion = true;
     else if (a == "--street-only") streetOnly = true;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
@@ -124,6 +126,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   render::detail::setWindowRenderer(out.renderer.get());  // pictures drawn by the renderer timed here
+  auto playOptions = [&] {
+    render::RenderOptions o;
+    o.occlusion = !noOcclusion;
+    return o;
+  };
   Figures f;
 
   if (!streetOnly) {
@@ -132,9 +139,10 @@ int main(int argc, char** argv) {
     out.renderer->options.shadows = false;
     f.bare = out.medianFps(bare, frames);
     f.bareCpu = out.lastCpuMs;
-    out.renderer->options = render::RenderOptions{};
+    out.renderer->options = playOptions();
   }
 
+  out.renderer->options = playOptions();
   World w;
   if (!loadLevel(w, 3)) {
     std::fprintf(stderr, "bench_play_view: the GamePlay scene cannot be loaded\n");
@@ -224,8 +232,10 @@ int main(int argc, char** argv) {
   std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::printf("llvmpipe_threads: %s\n", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "default");
   for (auto [name, st] : {std::pair{"street", &f.streetStats}, {"roof", &f.roofStats}, {"aerial", &f.aerialStats}})
-    std::printf("%s: %d draw calls, %lld triangles, %d meshes drawn, %d shadow casters, %.2f ms choosing them\n",
-                name, st->drawCalls, st->triangles, st->objects, st->shadowCasters, st->gatherMs);
+    std::printf("%s: %d draw calls, %lld triangles, %d meshes drawn, %d hidden by %d buildings, %d shadow casters, "
+                "%.2f ms choosing them\n",
+                name, st->drawCalls, st->triangles, st->objects, st->occluded, st->occluders, st->shadowCasters,
+                st->gatherMs);
   std::printf("bare_fps: %.1f\n", f.bare);
   std::printf("play_fps_street: %.1f\n", f.street);
   std::printf("play_fps_roof: %.1f\n", f.roof);

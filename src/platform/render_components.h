@@ -57,6 +57,7 @@ struct ModelPart {
   Vec3 eulerAngles{0};  // degrees
   Vec3 scale{1};
   int slot = 0;
+  int segments = 0;  // around a cylinder or cone (0: the usual 10); fewer for far versions
 };
 
 class Models {
@@ -76,7 +77,8 @@ class Models {
   // Changes whenever a model is defined (renderers rebuild their meshes).
   static uint64_t version();
 
-  // A simpler version of a model drawn from `distance` metres on (same material slots).
+  // A simpler version of a model drawn from `distance` metres on (same material slots). A far version
+  // may have a far version of its own, drawn from farther still.
   struct Lod {
     std::string farModel;
     float distance = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/render_components.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -42,7 +43,7 @@ void ringBody(std::vector<Tri>& out, const std::vector<float>& phis, const std::
     }
 }
 
-std::vector<Tri> shapeTris(const std::string& shape) {
+std::vector<Tri> shapeTris(const std::string& shape, int segments) {
   std::vector<Tri> t;
   if (shape == "box") {
     for (int axis = 0; axis < 3; ++axis)
@@ -75,9 +76,10 @@ std::vector<Tri> shapeTris(const std::string& shape) {
     ringBody(t, phis, shift, kSphereSegments);
   } else if (shape == "cylinder" || shape == "cone") {
     bool cone = shape == "cone";
+    const int segs = segments >= 3 ? std::min(segments, 64) : kSegments;
     float top = cone ? 0.5f : 1.0f, bottom = cone ? -0.5f : -1.0f;
-    for (int j = 0; j < kSegments; ++j) {
-      float t0 = 2 * math::kPi * j / kSegments, t1 = 2 * math::kPi * (j + 1) / kSegments;
+    for (int j = 0; j < segs; ++j) {
+      float t0 = 2 * math::kPi * j / segs, t1 = 2 * math::kPi * (j + 1) / segs;
       Vec3 r0(std::cos(t0) * 0.5f, 0, std::sin(t0) * 0.5f), r1(std::cos(t1) * 0.5f, 0, std::sin(t1) * 0.5f);
       Vec3 up(0, 1, 0), down(0, -1, 0);
       if (cone) {
@@ -118,8 +120,9 @@ struct VertexHash {
 
 }  // namespace
 
-void appendShape(MeshData& out, const std::string& shape, const Mat4& transform, int slot, bool smooth) {
-  std::vector<Tri> tris = shapeTris(shape);
+void appendShape(MeshData& out, const std::string& shape, const Mat4& transform, int slot, bool smooth,
+                 int segments) {
+  std::vector<Tri> tris = shapeTris(shape, segments);
   Mat3 m3(transform);
   Mat3 normalM = glm::transpose(glm::inverse(m3));
   std::unordered_map<VertexKey, uint32_t, VertexHash> seen;
@@ -163,7 +166,7 @@ MeshData buildMesh(const std::string& meshName, bool smooth) {
   }
   for (const ModelPart& p : *parts) {
     Mat4 m = math::trs(p.position, math::euler(p.eulerAngles), p.scale);
-    appendShape(out, p.shape, m, p.slot, smooth);
+    appendShape(out, p.shape, m, p.slot, smooth, p.segments);
   }
   return out;
 }

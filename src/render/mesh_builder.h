@@ -23,7 +23,9 @@ struct MeshData {
 // `smooth` keeps shared normals on curved shapes; otherwise every face gets its own flat normal.
 MeshData buildMesh(const std::string& meshName, bool smooth);
 
-// Adds one shape placed by `transform` with its triangles on material `slot`.
-void appendShape(MeshData& out, const std::string& shape, const Mat4& transform, int slot, bool smooth);
+// Adds one shape placed by `transform` with its triangles on material `slot`; `segments` around a
+// cylinder or cone (0: the usual number).
+void appendShape(MeshData& out, const std::string& shape, const Mat4& transform, int slot, bool smooth,
+                 int segments = 0);
 
 }  // namespace sky::render

@@ -7,6 +7,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "render/mesh_builder.h"
+#include "render/occlusion.h"
 #include "render/ui_renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,8 +27,9 @@ namespace {
 
 // Faces are flat, so lighting per vertex is exact for them: the vertex shader does the material lookup
 // and the sun and ambient light; the fragment shader adds the shadow and fog. On llvmpipe every varying
-// and every instruction of the fragment shader counts, so the window pattern and point lights are
-// compiled in only for the batches and frames that need them (PATTERN, POINT_LIGHTS).
+// and every instruction of the fragment shader counts, so the window pattern, point lights and the
+// shadow lookup are compiled in only for the batches, frames and objects that need them (PATTERN,
+// POINT_LIGHTS, SHADOW: objects outside the sun's shadow volume are drawn without it).
 const char* kLitVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -49,7 +51,9 @@ uniform vec3 u_groundAmbient;
 out vec3 v_world;
 out vec3 v_lit;       // colour under the light that shadows do not block, plus glow
 out vec3 v_sunlit;    // colour added by the sun where it is not shadowed
+#if SHADOW
 out vec3 v_shadow;
+#endif
 #if PATTERN
 out vec3 v_wall;      // xy: place on the wall in window bays and floors; z: 1 wall with windows, 2 roof, 0 plain
 #endif
@@ -86,8 +90,10 @@ void main() {
   v_base = em.w > 0.5 ? vec3(0.0) : base;
 #endif
   v_world = w.xyz;
+#if SHADOW
   vec4 ls = u_lightViewProj * vec4(w.xyz + n * 0.06, 1.0);
   v_shadow = ls.xyz / ls.w * 0.5 + 0.5;
+#endif
   gl_Position = u_viewProj * w;
 }
 )";
@@ -98,7 +104,9 @@ precision highp sampler2DShadow;
 in vec3 v_world;
 in vec3 v_lit;
 in vec3 v_sunlit;
+#if SHADOW
 in vec3 v_shadow;
+#endif
 #if PATTERN
 in vec3 v_wall;
 #endif
@@ -119,9 +127,11 @@ out vec4 o_color;
 void main() {
   vec3 lit = v_lit;
   vec3 sunlit = v_sunlit;
+#if SHADOW
   if (u_shadowOn > 0.5 && sunlit != vec3(0.0) && v_shadow.x > 0.0 && v_shadow.y > 0.0 && v_shadow.x < 1.0 &&
       v_shadow.y < 1.0 && v_shadow.z < 1.0)
     sunlit *= texture(u_shadowMap, v_shadow);  // one comparison; linear filtering softens the edge
+#endif
   vec3 color = lit + sunlit;
 #if PATTERN
   if (v_wall.z > 1.5) {
@@ -288,9 +298,15 @@ struct Batch {
   std::string meshKey;
   MeshGL* mesh = nullptr;
   Material mats[kMaxSlots];
-  std::vector<float> instances;  // visible this frame, nearest first
+  std::vector<float> instances;  // visible this frame: in the shadow volume nearest first, then the rest
   std::vector<float> casters;    // casting into the shadow map this frame
-  std::vector<std::pair<float, const MeshRenderer*>> visible;
+  struct Seen {
+    float distance2;
+    bool inShadowVolume;  // may be shadowed: drawn with the shadow lookup
+    const MeshRenderer* renderer;
+  };
+  std::vector<Seen> visible;
+  size_t shadowed = 0;  // the first instances, in the shadow volume
   float nearest = 0;
   size_t firstInstance = 0, firstCaster = 0;  // offsets in the frame's instance buffer, in instances
 };
@@ -300,8 +316,11 @@ struct RendererCache {
   std::vector<std::string> materials;
   bool smooth = false;
   int batch = -1;
-  int farBatch = -1;      // the far version of the mesh, when it has one
-  float farDistance2 = 0;  // squared distance from which it is used
+  // The far versions of the mesh, nearest first, and the squared distances from which each is used.
+  static constexpr int kMaxLods = 3;
+  int lodBatch[kMaxLods] = {-1, -1, -1};
+  float lodDistance2[kMaxLods] = {0, 0, 0};
+  int lods = 0;
   uint64_t modelsVersion = 0;
   // The nearest rigid body on the object or its parents that asks to be drawn interpolated.
   Ref<Rigidbody> body;
@@ -310,6 +329,9 @@ struct RendererCache {
   // Static content keeps its mesh and materials: its world bounds are kept until its transform changes.
   Bounds bounds;
   uint64_t boundsVersion = 0;
+  // A building hides what is behind it: the unit cube through this (in the object's space) is its box.
+  bool occluder = false;
+  Mat4 occluderBox{1};
 };
 
 // Nearest body on `t` or its parents whose interpolation setting is not None.
@@ -359,7 +381,8 @@ void pushQuad(std::vector<float>& v, const Vec3 p[4], const Color& c) {
 }  // namespace
 
 struct Renderer::Impl {
-  GLuint lit[4] = {0, 0, 0, 0};  // by PATTERN (1) and POINT_LIGHTS (2)
+  static constexpr int kLitVariants = 8;
+  GLuint lit[kLitVariants] = {};  // by PATTERN (1), POINT_LIGHTS (2) and SHADOW (4)
   GLuint depth = 0, sky = 0, sun = 0, fx = 0;
   GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
   GLsizei skyIndexCount = 0;
@@ -373,6 +396,14 @@ struct Renderer::Impl {
   std::unordered_map<const MeshRenderer*, RendererCache> cache;
   const World* cacheWorld = nullptr;
   std::vector<float> frameInstances;
+  // The meshes in view or casting shadows this frame, before the occlusion test.
+  struct Candidate {
+    const MeshRenderer* renderer;
+    const RendererCache* cache;
+    bool seen, inLight, casts, moving;
+  };
+  std::vector<Candidate> candidates;
+  OcclusionGrid occlusion;
   std::vector<int> drawOrder;
   std::vector<float> fxVerts;
   UIRenderer ui;
@@ -382,7 +413,7 @@ struct Renderer::Impl {
   struct LitUniforms {
     GLint viewProj, lightViewProj, color, emissive, pattern, sunDir, sunColor, skyAmbient, groundAmbient, camPos,
         fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount;
-  } u[4]{};
+  } u[kLitVariants]{};
 
   MeshGL& mesh(const std::string& key, const std::string& name, bool smooth) {
     MeshGL& m = meshes[key];
@@ -536,7 +567,9 @@ Renderer::~Renderer() {
     GLuint rb[2] = {m.sceneColor, m.sceneDepth};
     glDeleteRenderbuffers(2, rb);
   }
-  for (GLuint p : {m.lit[0], m.lit[1], m.lit[2], m.lit[3], m.depth, m.sky, m.sun, m.fx})
+  for (GLuint p : m.lit)
+    if (p) glDeleteProgram(p);
+  for (GLuint p : {m.depth, m.sky, m.sun, m.fx})
     if (p) glDeleteProgram(p);
 }
 
@@ -546,9 +579,10 @@ const FrameStats& Renderer::stats() const { return impl_->stats; }
 bool Renderer::init(std::string& error) {
   Impl& m = *impl_;
   std::string e;
-  for (int v = 0; v < 4; ++v) {
+  for (int v = 0; v < Impl::kLitVariants; ++v) {
     std::string defs = std::string("#version 300 es\n#define PATTERN ") + (v & 1 ? "1" : "0") +
-                       "\n#define POINT_LIGHTS " + (v & 2 ? "1" : "0") + "\n";
+                       "\n#define POINT_LIGHTS " + (v & 2 ? "1" : "0") + "\n#define SHADOW " + (v & 4 ? "1" : "0") +
+                       "\n";
     std::string vs = defs + kLitVS, fs = defs + kLitFS;
     if (!(m.lit[v] = buildProgram(vs.c_str(), fs.c_str(), e))) return error = "lit shader: " + e, false;
     GLuint p = m.lit[v];
@@ -735,6 +769,8 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     auto it = shifted.find(r);
     return it != shifted.end() ? it->second : r->transform().localToWorldMatrix();
   };
+  occlusion.begin(viewProj, camPos, cam ? std::max(0.01f, cam->nearClipPlane) : 0.3f);
+  candidates.clear();
   for (MeshRenderer* r : reg.meshes) {
     RendererCache& c = cache[r];
     if (!c.bodyLooked || c.bodyParent != r->transform().parent()) {
@@ -752,9 +788,20 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       c.materials = r->materials;
       c.smooth = r->smoothShading;
       c.batch = batchFor(*r, r->mesh);
-      const Models::Lod* lod = Models::lod(r->mesh);
-      c.farBatch = lod ? batchFor(*r, lod->farModel) : -1;
-      c.farDistance2 = lod ? lod->distance * lod->distance : 0;
+      c.occluder = r->mesh == "building";
+      if (c.occluder) {
+        const Bounds mb = Models::bounds(r->mesh);
+        c.occluderBox = glm::scale(glm::translate(Mat4(1), mb.center), mb.extents * 2.0f);
+      }
+      c.lods = 0;
+      float from = 0;
+      for (const Models::Lod* lod = Models::lod(r->mesh); lod && c.lods < RendererCache::kMaxLods;
+           lod = Models::lod(lod->farModel)) {
+        if (lod->distance <= from) break;  // each far version from farther than the one before
+        from = lod->distance;
+        c.lodBatch[c.lods] = batchFor(*r, lod->farModel);
+        c.lodDistance2[c.lods++] = lod->distance * lod->distance;
+      }
     }
     const uint64_t version = r->transform().version();
     if (!fixedLook || c.boundsVersion != version) {
@@ -762,26 +809,52 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       c.boundsVersion = version;
     }
     const Bounds& wb = c.bounds;
-    bool seen = boxVisible(planes, wb);
-    bool casts = shadows && r->castShadows && boxVisible(lightPlanes, wb);
+    const bool seen = boxVisible(planes, wb);
+    const bool inLight = shadows && boxVisible(lightPlanes, wb);
+    const bool casts = inLight && r->castShadows;
     if (!seen && !casts) {
+      ++stats.culled;
+      continue;
+    }
+    // Static buildings in view are the occluders; what moves between steps is drawn where it is drawn,
+    // not where its bounds are, so it is never taken as hidden.
+    const bool moving = shifted.count(r) > 0;
+    if (seen && !moving && c.occluder && r->gameObject().isStatic() && opt.occlusion)
+      occlusion.addBox(r->transform().localToWorldMatrix() * c.occluderBox);
+    candidates.push_back({r, &c, seen, inLight, casts, moving});
+  }
+  occlusion.finish();
+  stats.occluders = occlusion.occluders();
+  for (const Candidate& k : candidates) {
+    const MeshRenderer* r = k.renderer;
+    const RendererCache& c = *k.cache;
+    const Bounds& wb = c.bounds;
+    bool seen = k.seen;
+    if (seen && !k.moving && opt.occlusion && occlusion.hidden(wb.center, wb.extents)) {
+      seen = false;
+      ++stats.occluded;
+    }
+    if (!seen && !k.casts) {
       ++stats.culled;
       continue;
     }
     const Mat4& m = drawMatrix(r);
     const float d2 = math::sqrLength(wb.center - camPos);
     // The far version from where its nearest point is that far (a road's marks are long).
-    const bool far = c.farBatch >= 0 &&
-                     math::sqrLength(glm::max(glm::abs(camPos - wb.center) - wb.extents, Vec3(0))) > c.farDistance2;
-    Batch& b = batches[far ? c.farBatch : c.batch];
+    int drawn = c.batch;
+    if (c.lods > 0) {
+      const float near2 = math::sqrLength(glm::max(glm::abs(camPos - wb.center) - wb.extents, Vec3(0)));
+      for (int k2 = 0; k2 < c.lods && near2 > c.lodDistance2[k2]; ++k2) drawn = c.lodBatch[k2];
+    }
+    Batch& b = batches[drawn];
     const float* mp = glm::value_ptr(m);
     if (seen) {
-      b.visible.emplace_back(d2, r);
+      b.visible.push_back({d2, k.inLight, r});
       ++stats.objects;
     } else {
       ++stats.culled;
     }
-    if (casts) {
+    if (k.casts) {
       b.casters.insert(b.casters.end(), mp, mp + 16);
       b.casters.insert(b.casters.end(), {1, 1, 1, 1});
       ++stats.shadowCasters;
@@ -801,10 +874,15 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   for (size_t i = 0; i < batches.size(); ++i) {
     Batch& b = batches[i];
     if (b.visible.empty()) continue;
-    std::sort(b.visible.begin(), b.visible.end(),
-              [](const auto& x, const auto& y) { return x.first < y.first; });
-    b.nearest = b.visible.front().first;
-    for (const auto& [d, r] : b.visible) {
+    std::sort(b.visible.begin(), b.visible.end(), [](const Batch::Seen& x, const Batch::Seen& y) {
+      return x.inShadowVolume != y.inShadowVolume ? x.inShadowVolume : x.distance2 < y.distance2;
+    });
+    b.nearest = b.visible.front().distance2;
+    b.shadowed = 0;
+    for (const Batch::Seen& v : b.visible) {
+      b.nearest = std::min(b.nearest, v.distance2);
+      b.shadowed += v.inShadowVolume ? 1 : 0;
+      const MeshRenderer* r = v.renderer;
       const float* mp = glm::value_ptr(drawMatrix(r));
       b.instances.insert(b.instances.end(), mp, mp + 16);
       b.instances.insert(b.instances.end(), {r->tint.r, r->tint.g, r->tint.b, r->tint.a});
@@ -873,7 +951,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     plPos[i] = Vec4(points[i]->transform().position(), std::max(0.1f, points[i]->range));
     plCol[i] = Vec4(rgb(points[i]->color) * points[i]->intensity, 1);
   }
-  for (int v : {plBit, plBit | 1}) {
+  for (int v : {plBit, plBit | 1, plBit | 4, plBit | 5}) {
     const LitUniforms& lu = u[v];
     glUseProgram(lit[v]);
     glUniformMatrix4fv(lu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -912,17 +990,23 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
       anyPattern = anyPattern || pattern[s] > 0;
     }
-    int v = plBit | (anyPattern ? 1 : 0);
-    if (v != current) {
-      glUseProgram(lit[v]);
-      current = v;
+    // The instances in the shadow volume with the shadow lookup, then the others without it.
+    const size_t count = b.instances.size() / kInstanceFloats;
+    for (bool inShadow : {true, false}) {
+      const size_t first = inShadow ? 0 : b.shadowed, n = inShadow ? b.shadowed : count - b.shadowed;
+      if (n == 0) continue;
+      const int v = plBit | (anyPattern ? 1 : 0) | (inShadow ? 4 : 0);
+      if (v != current) {
+        glUseProgram(lit[v]);
+        current = v;
+      }
+      const LitUniforms& lu = u[v];
+      glUniform4fv(lu.color, kMaxSlots, &colors[0][0]);
+      glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
+      glUniform1fv(lu.pattern, kMaxSlots, pattern);
+      drawInstances(*b.mesh, b.firstInstance + first, n, b.instances.data() + first * kInstanceFloats,
+                    opt.instancing);
     }
-    const LitUniforms& lu = u[v];
-    glUniform4fv(lu.color, kMaxSlots, &colors[0][0]);
-    glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
-    glUniform1fv(lu.pattern, kMaxSlots, pattern);
-    drawInstances(*b.mesh, b.firstInstance, b.instances.size() / kInstanceFloats, b.instances.data(),
-                  opt.instancing);
   }
   // Leave the instance attributes as plain arrays for whoever binds these VAOs next.
   for (int i = 0; i < 5; ++i) glVertexAttribDivisor(3 + i, 0);

@@ -24,6 +24,7 @@ struct RenderOptions {
   bool shadows = true;
   int shadowMapSize = 1024;  // texels a side; 2048 costs about half the frame rate on llvmpipe
   bool drawUI = true;
+  bool occlusion = true;  // what the city's buildings hide is not drawn
 };
 
 struct FrameStats {
@@ -32,6 +33,8 @@ struct FrameStats {
   int objects = 0;  // meshes drawn after culling
   int culled = 0;
   int shadowCasters = 0;
+  int occluders = 0;  // buildings drawn into the occlusion grid
+  int occluded = 0;   // meshes in the view that they hide
   double gatherMs = 0;  // CPU time spent choosing and sorting what to draw
 };
 

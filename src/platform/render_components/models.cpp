@@ -23,8 +23,9 @@ Bounds shapeBounds(const std::string& s) {
   return {Vec3(0), Vec3(0.5f)};
 }
 
-ModelPart part(const char* shape, Vec3 pos, Vec3 scale, int slot, Vec3 euler = Vec3(0)) {
+ModelPart part(const char* shape, Vec3 pos, Vec3 scale, int slot, Vec3 euler = Vec3(0), int segments = 0) {
   ModelPart p;
+  p.segments = segments;
   p.shape = shape;
   p.position = pos;
   p.scale = scale;
@@ -178,6 +179,11 @@ std::map<std::string, ModelDef>& models() {
         {part("box", {0, 1.2f, 0}, {0.3f, 2.4f, 0.3f}, 1), part("cone", {0, 3.4f, 0}, {2.6f, 3.2f, 2.6f}, 0),
          part("cone", {0, 4.6f, 0}, {1.9f, 2.4f, 1.9f}, 0)},
         {"tree_leaves", "tree_trunk"});
+    // Farther still, crowns of six sides: a tree there is a few dozen pixels tall.
+    def("tree_distant",
+        {part("box", {0, 1.2f, 0}, {0.3f, 2.4f, 0.3f}, 1), part("cone", {0, 3.4f, 0}, {2.6f, 3.2f, 2.6f}, 0, {}, 6),
+         part("cone", {0, 4.6f, 0}, {1.9f, 2.4f, 1.9f}, 0, {}, 6)},
+        {"tree_leaves", "tree_trunk"});
 
     def("streetlight",
         {part("cylinder", {0, 3, 0}, {0.16f, 3, 0.16f}, 0), part("box", {0, 5.9f, 0.6f}, {0.12f, 0.12f, 1.3f}, 0),
@@ -186,6 +192,10 @@ std::map<std::string, ModelDef>& models() {
     def("streetlight_far",
         {part("box", {0, 3, 0}, {0.14f, 6, 0.14f}, 0), part("box", {0, 5.9f, 0.6f}, {0.12f, 0.12f, 1.3f}, 0),
          part("box", {0, 5.8f, 1.2f}, {0.35f, 0.12f, 0.5f}, 1)},
+        {"metal", "lamp"});
+    // Farther still the 12 cm arm is under a pixel wide: the pole and the lamp.
+    def("streetlight_distant",
+        {part("box", {0, 3, 0}, {0.14f, 6, 0.14f}, 0), part("box", {0, 5.8f, 1.2f}, {0.35f, 0.12f, 0.5f}, 1)},
         {"metal", "lamp"});
 
     // A building of any size: scale it to its width, height and depth; its base sits at the origin.
@@ -197,7 +207,9 @@ std::map<std::string, ModelDef>& models() {
 
 std::map<std::string, Models::Lod>& lods() {
   static std::map<std::string, Models::Lod> l = {
-      {"figure", {"figure_far", 25}}, {"tree", {"tree_far", 50}}, {"streetlight", {"streetlight_far", 40}}};
+      {"figure", {"figure_far", 25}},         {"tree", {"tree_far", 50}},
+      {"tree_far", {"tree_distant", 110}},   {"streetlight", {"streetlight_far", 40}},
+      {"streetlight_far", {"streetlight_distant", 90}}};
   return l;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace sky::city {
@@ -196,22 +197,31 @@ TEST(CityLooks, FarVersionsOfTheCitysMeshesAreTheSameObjectsWithFewerTriangles) 
   std::set<std::string> meshes;
   for (GameObject* o : w.objects())
     if (auto* r = o->getComponent<MeshRenderer>()) meshes.insert(r->mesh);
-  int withFar = 0;
+  int withFar = 0, farther = 0;
   for (const std::string& m : meshes) {
-    const Models::Lod* lod = Models::lod(m);
-    if (!lod) continue;
-    SCOPED_TRACE(m);
-    ++withFar;
-    ASSERT_TRUE(Models::exists(lod->farModel));
-    EXPECT_LE(Models::slotCount(lod->farModel), Models::slotCount(m));  // the far figure has no hair
-    EXPECT_EQ(Models::defaultMaterials(lod->farModel), Models::defaultMaterials(m));
-    EXPECT_GE(lod->distance, 20.0f);
-    Bounds nearB = Models::bounds(m), farB = Models::bounds(lod->farModel);
-    EXPECT_LT(math::distance(nearB.center + nearB.extents, farB.center + farB.extents), 0.1f);
-    EXPECT_LT(math::distance(nearB.center - nearB.extents, farB.center - farB.extents), 0.1f);
-    EXPECT_LT(render::buildMesh(lod->farModel, false).triangleCount(),
-              render::buildMesh(m, false).triangleCount() * 2 / 3);
+    // Every far version, and its own far versions farther out: each is the same object with fewer
+    // triangles than the one before.
+    std::string prev = m;
+    float prevDistance = 0;
+    for (const Models::Lod* lod = Models::lod(m); lod; lod = Models::lod(lod->farModel)) {
+      SCOPED_TRACE(m + " -> " + lod->farModel);
+      ++(prev == m ? withFar : farther);
+      ASSERT_TRUE(Models::exists(lod->farModel));
+      EXPECT_LE(Models::slotCount(lod->farModel), Models::slotCount(m));  // the far figure has no hair
+      EXPECT_EQ(Models::defaultMaterials(lod->farModel), Models::defaultMaterials(m));
+      EXPECT_GE(lod->distance, std::max(20.0f, prevDistance + 20.0f));
+      Bounds nearB = Models::bounds(m), farB = Models::bounds(lod->farModel);
+      EXPECT_LT(math::distance(nearB.center + nearB.extents, farB.center + farB.extents), 0.1f);
+      EXPECT_LT(math::distance(nearB.center - nearB.extents, farB.center - farB.extents), 0.1f);
+      const size_t tris = render::buildMesh(lod->farModel, false).triangleCount();
+      EXPECT_LT(tris, render::buildMesh(m, false).triangleCount() * 2 / 3);
+      EXPECT_LT(tris, render::buildMesh(prev, false).triangleCount());
+      prev = lod->farModel;
+      prevDistance = lod->distance;
+      ASSERT_LT(farther, 20) << "a loop of far versions";
+    }
   }
+  EXPECT_GE(farther, 2) << "trees and street lights have distant versions";
   // Lane marks, crossings, parking bays, hydrants, trees and street lights.
   EXPECT_GE(withFar, 6) << ::testing::PrintToString(meshes);
 }
