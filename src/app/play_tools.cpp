@@ -16,7 +16,7 @@ namespace sky::app {
 namespace fs = std::filesystem;
 
 bool PlayTools::prepare(AppOptions& o, std::string& error) {
-  if (o.autoplay) bot_ = std::make_unique<bot::PlayerBot>();
+  if (o.autoplay) bot_ = std::make_unique<bot::PlayerBot>(o.seed);
   recordFile_ = o.record;
   if (o.replay.empty()) return true;
   replayFile_ = o.replay;

@@ -24,6 +24,8 @@ constexpr float kPowerRange = 28;
 constexpr float kCloseRange = 2.6f;
 // How near the bot walks up to an enemy before it stands and fires.
 constexpr float kStandOff = 9;
+// From the power's button to the bolt leaving the hero's hands.
+constexpr float kWindUp = 0.95f;
 
 Vec3 flat(Vec3 v) {
   v.y = 0;
@@ -55,7 +57,22 @@ float yawError(const Vec3& fwd, const Vec3& to) {
   return math::signedAngle(math::normalize(a), math::normalize(b), Vec3(0, 1, 0));
 }
 
+// Nothing to stand on just ahead: a roof's edge. Only looked for up high (the streets have ground
+// everywhere), as a player on a roof watches its edge.
+bool dropAt(const Vec3& p) { return !Physics::raycast(p + Vec3(0, 1, 0), Vec3(0, -1, 0), 4.0f); }
+
 }  // namespace
+
+PlayerBot::PlayerBot(uint64_t seed) : rng_(static_cast<uint32_t>(seed ^ (seed >> 32))) {
+  strafeSide_ = choice(0, 1) < 0.5f ? 1.0f : -1.0f;
+  detourSide_ = choice(0, 1) < 0.5f ? 1.0f : -1.0f;
+  unstickSide_ = choice(0, 1) < 0.5f ? 1.0f : -1.0f;
+  searchTurn_ = choice(0, 1) < 0.5f ? 1.0f : -1.0f;
+  crawlSide_ = choice(0, 1) < 0.5f ? 1.0f : -1.0f;
+}
+
+// mt19937's numbers are the same on every standard library (its distributions are not).
+float PlayerBot::choice(float a, float b) { return a + (b - a) * static_cast<float>(rng_() / 4294967296.0); }
 
 BotView PlayerBot::look(World& world) {
   BotView v;
@@ -67,6 +84,8 @@ BotView PlayerBot::look(World& world) {
   const GameObject& hero = *gpm->player;
   v.hero = hero.transform().position();
   v.heroFwd = hero.transform().forward();
+  v.heroUp = hero.transform().up();
+  v.heroRight = hero.transform().right();
   v.camPos = cam->transform().position();
   v.camFwd = cam->transform().forward();
   if (auto* h = hero.getComponent<HealthController>())
@@ -101,7 +120,9 @@ BotView PlayerBot::look(World& world) {
     const GameObject& body = root->gameObject();
     // Robots and gangsters shoot from where they stand; a gunman is best rushed.
     const bool shoots = body.compareTag("robot") || body.compareTag("Enemy2");
-    v.enemies.push_back({top - Vec3(0, 1.0f, 0), bar->shownFraction(), shoots});
+    // Gangsters also come to blows: running from one only shows him a back to hit.
+    const bool follows = body.compareTag("Enemy2");
+    v.enemies.push_back({top - Vec3(0, 1.0f, 0), bar->shownFraction(), shoots, follows});
   }
   std::sort(v.enemies.begin(), v.enemies.end(), [&](const BotView::Enemy& a, const BotView::Enemy& b) {
     return math::distance(a.at, v.hero) < math::distance(b.at, v.hero);
@@ -222,8 +243,28 @@ Vec3 PlayerBot::waypoint(const BotView& v, const Vec3& goal) {
   return route_.empty() ? goal : route_.front();
 }
 
+Vec3 PlayerBot::wallNear(const BotView& v) {
+  Vec3 away{0};
+  for (const Collider* c : v.walls)
+    for (const Vec3& dir : {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)})
+      if (c->containsPoint(v.hero + dir * 0.9f + Vec3(0, 1, 0))) away -= dir;
+  return away;
+}
+
+const Collider* PlayerBot::wallAt(const BotView& v) {
+  const Collider* nearest = nullptr;
+  float best = 1e9f;
+  for (const Collider* c : v.walls) {
+    if (c->containsPoint(v.hero + Vec3(0, 1, 0))) return c;
+    const float d = math::distance(c->bounds().center(), v.hero);
+    if (d < best) best = d, nearest = c;
+  }
+  return nearest;
+}
+
 Vec3 PlayerBot::clearWay(const BotView& v, const Vec3& d) const {
-  if (v.hazards.empty() && v.walls.empty()) return d;
+  const bool high = v.hero.y > 3;
+  if (v.hazards.empty() && v.walls.empty() && !high) return d;
   const bool climbing = now_ - ropeSince_ < 60;
   // A way is clear when the next few metres of it, a body's width to either side, touch no hazard.
   auto clear = [&](const Vec3& dir) {
@@ -234,10 +275,13 @@ Vec3 PlayerBot::clearWay(const BotView& v, const Vec3& d) const {
         for (const Collider* c : v.hazards)
           if (c->containsPoint(p)) return false;
       }
+      if (high && (along == 1.0f || along == 2.5f) && dropAt(v.hero + dir * along)) return false;
       // A wall is only in the way close by (he walks along streets between them).
+      // His body's width either side counts: brushing the wall makes him cling.
       if (along <= 2.0f && !climbing)
         for (const Collider* c : v.walls)
-          if (c->containsPoint(v.hero + dir * along + Vec3(0, 1, 0))) return false;
+          for (float off : {-0.7f, 0.0f, 0.7f})
+            if (c->containsPoint(v.hero + dir * along + side * off + Vec3(0, 1, 0))) return false;
     }
     return true;
   };
@@ -280,8 +324,26 @@ void PlayerBot::beforeFrame(World& world) {
     setAxis("Vertical", 0);
     setAxis("Mouse X", 0);
     setAxis("Mouse Y", 0);
+    if (Vec3 out = flat(v.heroUp); math::sqrLength(out) > 0.25f) wallOut_ = math::normalize(out);
+    if (!wasCrawling_) {
+      crawlStartY_ = v.hero.y;
+      // Along the wall towards its nearer end, as the building's corners show it.
+      if (const Collider* w = wallAt(v)) {
+        const BoundingBox b = w->bounds();
+        const Vec3 along = flat(v.heroRight);
+        const bool alongX = std::fabs(along.x) > std::fabs(along.z);
+        const float lo = alongX ? v.hero.x - b.min.x : v.hero.z - b.min.z;
+        const float hi = alongX ? b.max.x - v.hero.x : b.max.z - v.hero.z;
+        const float worldSide = hi < lo ? 1.0f : -1.0f;
+        crawlSide_ = worldSide * ((alongX ? along.x : along.z) < 0 ? -1.0f : 1.0f);
+      }
+    }
     wasCrawling_ = true;
-    wallFacing_ = v.heroFwd;
+    // Enemies over him at a roof's edge (they keep him from climbing over it): the close-range power.
+    if (!v.enemies.empty() && math::distance(v.enemies.front().at, v.hero) < 3.5f && now_ >= nextPunch_) {
+      Input::pressButton(kHands, "A");
+      nextPunch_ = now_ + choice(0.6f, 0.85f);
+    }
     // Climbing on when the bot shot the rope at a roof and he still rises; else he clings to a wall he
     // walked into: crawl along it, off its edge, where he lets go and stands.
     if (climbFrom_ < -1e8) climbFrom_ = v.hero.y, climbCheck_ = now_, crawlFrom_ = v.hero;
@@ -299,10 +361,10 @@ void PlayerBot::beforeFrame(World& world) {
   }
   setAxis("Mouse X1", 0);
   if (wasCrawling_) {
-    // Off the wall: step back from it, or he walks into it again.
+    // Off the wall: over the top of a climb, on along the roof away from the edge; else step back from
+    // the wall, or he walks into it again.
     wasCrawling_ = false;
-    Vec3 away = flat(-wallFacing_);
-    backOff_ = math::sqrLength(away) > 1e-4f ? math::normalize(away) : Vec3(0, 0, -1);
+    backOff_ = v.hero.y > crawlStartY_ + 3 ? -wallOut_ : wallOut_;
     backOffUntil_ = now_ + 1.2;
   }
   climbFrom_ = -1e9;
@@ -313,6 +375,12 @@ void PlayerBot::beforeFrame(World& world) {
     steer(v, v.hero + backOff_ * 5.0f, false);
     return;
   }
+  // Pushed (a hit, a shot) or drifted up to a wall: a step away from it before it holds him.
+  if (now_ - ropeSince_ >= 60)
+    if (Vec3 away = wallNear(v); math::sqrLength(away) > 0.5f) {
+      steer(v, v.hero + math::normalize(away) * 3.0f, false);
+      return;
+    }
 
   // Progress: a hero who is asked to move but stays put is stuck (a kerb, a car, a wall): jump and
   // sidestep for a moment.
@@ -334,6 +402,7 @@ void PlayerBot::beforeFrame(World& world) {
   if (!v.enemies.empty()) {
     lastEnemy_ = v.enemies.front().at;
     lastEnemyRanged_ = v.enemies.front().shoots;
+    lastEnemyFollows_ = v.enemies.front().follows;
     lastEnemySeen_ = now_;
   }
   // Hurt: a health pick-up in view first.
@@ -349,20 +418,42 @@ void PlayerBot::beforeFrame(World& world) {
     const float dist = math::length(flat(e - v.hero));
     turnCamera(v, e, -6);
     const float err = std::fabs(yawError(v.camFwd, e - v.hero));
-    if (lastEnemyRanged_) {
+    const Vec3 to = math::normalize(flat(e - v.hero));
+    if (lastEnemyRanged_ && now_ < aimUntil_) {
+      // Sidestepping turns the hero across; the power leaves his hands the way he faces. So: a short
+      // step towards the enemy turns him round, then stand while the power winds up.
+      const float facing = std::fabs(yawError(v.heroFwd, to));
+      if (!aimFired_ && facing > 8) {
+        steer(v, v.hero + to * 3.0f, false);
+        if (now_ >= aimUntil_ - 0.05) nextPower_ = now_ + 0.3;  // not round in time: sidestep on
+      } else {
+        setAxis("Horizontal", 0);
+        setAxis("Vertical", 0);
+        if (!aimFired_ && !v.enemies.empty()) {
+          press("T");
+          aimFired_ = true;
+          aimUntil_ = now_ + kWindUp;
+          nextPower_ = now_ + kWindUp + choice(0.8f, 1.4f);
+        }
+      }
+    } else if (lastEnemyRanged_ && !v.enemies.empty() && dist < kPowerRange && now_ >= nextPower_ &&
+               (dist >= 12 || lastEnemyFollows_)) {
+      aimUntil_ = now_ + 0.6;
+      aimFired_ = false;
+      steer(v, v.hero + to * 3.0f, false);
+    } else if (lastEnemyRanged_) {
       // One who shoots does so from close by (robots from some 10 m): keep farther off, within the
       // power's reach, and keep moving across his aim.
       if (now_ >= nextStrafe_) {
         strafeSide_ = -strafeSide_;
-        nextStrafe_ = now_ + 1.2 + 0.6 * std::fabs(std::sin(now_ * 7.3));
+        nextStrafe_ = now_ + choice(1.2f, 1.8f);
       }
       if (dist > kPowerRange - 2) {
         steer(v, waypoint(v, e), true);
-      } else if (dist < 12) {
+      } else if (dist < 12 && !lastEnemyFollows_) {
         // Within his fire: straight out of it.
-        steer(v, v.hero - math::normalize(flat(e - v.hero)) * 5.0f, true);
+        steer(v, v.hero - to * 5.0f, true);
       } else {
-        const Vec3 to = math::normalize(flat(e - v.hero));
         const Vec3 across = math::cross(Vec3(0, 1, 0), to) * strafeSide_;
         const float keep = dist < 16 ? -1.0f : dist > 24 ? 0.6f : 0.0f;
         steer(v, v.hero + (across + to * keep) * 5.0f, true);
@@ -375,13 +466,13 @@ void PlayerBot::beforeFrame(World& world) {
       setAxis("Horizontal", 0);
       setAxis("Vertical", 0);
     }
-    if (!v.enemies.empty() && err < 10 && dist < kPowerRange && now_ >= nextPower_) {
+    if (!lastEnemyRanged_ && !v.enemies.empty() && err < 10 && dist < kPowerRange && now_ >= nextPower_) {
       press("T");
-      nextPower_ = now_ + 1.1;
+      nextPower_ = now_ + choice(1.0f, 1.25f);
     }
     if (dist < kCloseRange && now_ >= nextPunch_) {
       Input::pressButton(kHands, "A");
-      nextPunch_ = now_ + 0.7;
+      nextPunch_ = now_ + choice(0.6f, 0.85f);
     }
     return;
   }
@@ -389,6 +480,15 @@ void PlayerBot::beforeFrame(World& world) {
   if (v.arrow && v.arrowDistance >= 0) {
     arrowGoal_ = v.hero + flat(v.arrowDir) * v.arrowDistance;
     arrowSeen_ = now_;
+  }
+  // In a fight the arrow points at the nearest enemy and hides when he is close: he is about, out of
+  // view (behind the camera, round a corner). Look round for him, where he was last seen first.
+  if (!v.arrow && lastEnemySeen_ > 0 && now_ - arrowSeen_ < 10) {
+    if (now_ - lastEnemySeen_ < 4.5) turnCamera(v, lastEnemy_, -6);
+    else setAxis("Mouse X", searchTurn_), setAxis("Mouse Y", 0);
+    setAxis("Horizontal", 0);
+    setAxis("Vertical", 0);
+    return;
   }
   // The arrow hides itself near its target: walk on to where it last pointed.
   if (!v.arrow && now_ - arrowSeen_ < 6 && math::length(flat(arrowGoal_ - v.hero)) > 1.0f) {
@@ -418,6 +518,24 @@ void PlayerBot::beforeFrame(World& world) {
         nextRope_ = now_ + 5;
         ropeSince_ = now_;
       }
+      return;
+    }
+    // Following it but getting nowhere for a while (a gap between two buildings too narrow to pass,
+    // a fence): off to one side for a few seconds, to come at it another way.
+    if (now_ - followedAt_ > 0.5) wayCheckAt_ = now_, wayFrom_ = v.hero;
+    followedAt_ = now_;
+    if (now_ - wayCheckAt_ > 6) {
+      if (math::distance(flat(v.hero), flat(wayFrom_)) < 4) {
+        detourUntil_ = now_ + choice(3.0f, 5.0f);
+        detourDir_ = math::normalize(math::cross(Vec3(0, 1, 0), flat(dir))) * detourSide_;
+        detourSide_ = -detourSide_;
+      }
+      wayCheckAt_ = now_;
+      wayFrom_ = v.hero;
+    }
+    if (now_ < detourUntil_) {
+      turnCamera(v, v.hero + detourDir_ * 10.0f + Vec3(0, 1.5f, 0), -8);
+      steer(v, v.hero + detourDir_ * 5.0f, true);
       return;
     }
     const Vec3 goal = v.arrowDistance > 0 ? v.hero + dir * v.arrowDistance : ahead;

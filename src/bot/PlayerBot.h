@@ -9,6 +9,8 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct BotView {
   bool crawling = false;     // the crawl stick is shown: the hero clings to a wall
   Vec3 hero{0};              // the hero's feet, as seen on screen
   Vec3 heroFwd{0, 0, 1};     // where he faces
+  Vec3 heroUp{0, 1, 0};      // his back: on a wall it points out of the wall
+  Vec3 heroRight{1, 0, 0};   // on a wall: the way the crawl stick's right moves him
   Vec3 camPos{0}, camFwd{0, 0, 1};
   float health = 1;          // the hero's health bar, 0..1
   bool arrow = false;        // the objective arrow is shown
@@ -30,7 +34,8 @@ struct BotView {
   struct Enemy {
     Vec3 at;         // the body under the health bar
     float fraction;  // how full the bar is
-    bool shoots;     // a robot or a gunman (lasers, guns), not a brawler
+    bool shoots;     // a robot or a gangster (lasers, guns): fights from a distance
+    bool follows;    // comes after the hero to hit him when he is close
   };
   std::vector<Enemy> enemies;  // health bars in the camera's view, nearest first
   std::vector<Vec3> pickUps;   // health pick-ups in view (when hurt)
@@ -43,6 +48,10 @@ struct BotView {
 
 class PlayerBot {
  public:
+  // The seed varies the bot's own choices (which way it first sidesteps, how long each sidestep lasts,
+  // the rhythm of its power), as two players of the same level play it differently.
+  explicit PlayerBot(uint64_t seed = 1);
+
   // Looks at the world and sets the controls for the frame about to run.
   void beforeFrame(World& world);
   // Lets go of everything it holds.
@@ -60,12 +69,20 @@ class PlayerBot {
   Vec3 waypoint(const BotView& v, const Vec3& goal);
   // A way round the hazards towards `d` (flat, unit): `d` itself when it is clear.
   Vec3 clearWay(const BotView& v, const Vec3& d) const;
+  // The crawlable wall he is in (or the nearest one about).
+  static const Collider* wallAt(const BotView& v);
+  // Away from crawlable walls within a step of him (zero when there are none).
+  static Vec3 wallNear(const BotView& v);
   void turnCamera(const BotView& v, const Vec3& towards, float pitchDeg);
   void press(const std::string& key);
   void setAxis(const std::string& name, float value);
   void hold(const std::string& button, bool held);
   void releaseKeys();
 
+  // A draw in [a, b) from the bot's own generator (never the game's: a replay runs without the bot).
+  float choice(float a, float b);
+
+  std::mt19937 rng_;
   double now_ = 0;
   double finishedAt_ = -1;
   std::vector<std::string> keysDown_;  // keys pressed last frame, let go this one
@@ -80,7 +97,10 @@ class PlayerBot {
   // Enemies remembered for a while after they leave the view.
   Vec3 lastEnemy_{0};
   double lastEnemySeen_ = -100;
-  bool lastEnemyRanged_ = false;
+  bool lastEnemyRanged_ = false, lastEnemyFollows_ = false;
+  // Aiming the power at one who shoots: until then, and whether it has been fired.
+  double aimUntil_ = -1;
+  bool aimFired_ = false;
   double nextStrafe_ = 0;
   float strafeSide_ = 1;
   // The rope: when a climb started and its phase.
@@ -89,7 +109,9 @@ class PlayerBot {
   // On a wall: the height a few seconds ago, to tell a climb that goes on from one that is stuck.
   float climbFrom_ = -1e9f;
   double climbCheck_ = 0, nextLetGo_ = 0;
-  Vec3 crawlFrom_{0}, wallFacing_{0, 0, 1};
+  Vec3 crawlFrom_{0};
+  Vec3 wallOut_{0, 0, -1};  // out of the wall he clings to (flat)
+  float crawlStartY_ = 0;   // his height when he took hold of it
   float crawlSide_ = 1;
   bool wasCrawling_ = false;
   bool climbRising_ = true;
@@ -101,6 +123,9 @@ class PlayerBot {
   Vec3 arrowGoal_{0};
   double arrowSeen_ = -100;
   float detourSide_ = 1;
+  // Progress along the arrow's way: checked every few seconds; off to one side until then when none.
+  double followedAt_ = -100, wayCheckAt_ = 0, detourUntil_ = -100;
+  Vec3 wayFrom_{0}, detourDir_{1, 0, 0};
   // The way being walked: its corners, its goal and when it was found.
   std::vector<Vec3> route_;
   Vec3 routeGoal_{0};

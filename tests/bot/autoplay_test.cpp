@@ -17,11 +17,13 @@ struct LevelCase {
   int seed;
 };
 
-// Levels whose content is final, each with three seeds.
+// Every story level, each with three seeds. The hero is one whose power beats the level's enemies: hero 1's
+// is a close-range power that only brawlers feel, and hero 3's fire falls a step ahead of him, too short
+// for the robots and gangsters the bot keeps its distance from.
 std::vector<LevelCase> cases() {
   std::vector<LevelCase> out;
-  // Levels 3, 10 and 11 are not won by the bot on today's content: see the note.
-  const std::pair<int, int> levels[] = {{1, 1}, {2, 1}, {4, 1}, {5, 1}, {6, 3}, {7, 1}, {8, 4}, {9, 1}, {12, 4}, {13, 4}};
+  const std::pair<int, int> levels[] = {{1, 1}, {2, 1},  {3, 1},  {4, 1},  {5, 1},  {6, 3}, {7, 1},
+                                        {8, 2}, {9, 1}, {10, 2}, {11, 2}, {12, 4}, {13, 4}};
   for (auto [level, hero] : levels)
     for (int seed : {1, 2, 3}) out.push_back({level, hero, seed});
   return out;
