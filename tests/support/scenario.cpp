@@ -25,6 +25,9 @@ ScenarioRun runScenario(const std::string& name, const std::string& script, cons
   ScenarioRun run;
   run.process = runSkylash(all, dir, {{"SKY_LOG_QUIET", "1"}});
   run.dumped = loadDump(dir / "end.json", run.dump);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json" && e.path().filename() != "end.json")
+      loadDump(e.path(), run.dumps[e.path().filename().string()]);
   fs::remove_all(dir, ec);
   return run;
 }
@@ -33,7 +36,7 @@ std::vector<std::string> nonInputSteps(const std::string& script) {
   std::ifstream in(script);
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.contains("steps")) return {script + ": not a script"};
-  const std::set<std::string> input = {"axis", "press", "hold", "at", "for", "value", "comment"};
+  const std::set<std::string> input = {"axis", "press", "hold", "at", "for", "value", "comment", "dump", "screenshot", "size"};
   std::vector<std::string> out;
   for (size_t i = 0; i < j["steps"].size(); ++i)
     for (auto& [key, value] : j["steps"][i].items())

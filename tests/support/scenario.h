@@ -6,6 +6,7 @@
 #include "support/skylash_process.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct ScenarioRun {
   ProcessResult process;
   RunnerDump dump;
   bool dumped = false;  // the final dump was written and read back
+  std::map<std::string, RunnerDump> dumps;  // the script's own dump steps, by file name, read back
 };
 
 // Plays `script` (a path) in the free mode or a story level as `args` say (for example
@@ -23,7 +25,7 @@ struct ScenarioRun {
 ScenarioRun runScenario(const std::string& name, const std::string& script, const std::vector<std::string>& args);
 
 // The steps of `script` that are not player input (press, hold, axis), as "/steps/N: KEY"; empty when the
-// scenario plays as a player would.
+// scenario plays as a player would. Dumps and pictures only look, so they pass.
 std::vector<std::string> nonInputSteps(const std::string& script);
 
 }  // namespace sky::test

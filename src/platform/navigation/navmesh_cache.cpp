@@ -149,8 +149,14 @@ std::shared_ptr<NavMeshData> NavMeshData::load(const std::string& path, uint64_t
   if (!std::filesystem::exists(path, ec)) return result(NavCacheStatus::Missing, "no cache file " + path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return result(NavCacheStatus::Corrupt, "cannot open " + path);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return result(NavCacheStatus::Corrupt, "cannot read " + path);
+  // Read in one go (a character at a time costs more than decoding the mesh).
+  in.seekg(0, std::ios::end);
+  const std::streamoff fileSize = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in || fileSize < 0) return result(NavCacheStatus::Corrupt, "cannot read " + path);
+  std::vector<unsigned char> bytes(static_cast<size_t>(fileSize));
+  if (fileSize > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), fileSize))
+    return result(NavCacheStatus::Corrupt, "cannot read " + path);
 
   Reader r{bytes.data(), bytes.size()};
   char magic[8];

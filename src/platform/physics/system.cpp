@@ -224,7 +224,7 @@ void Impl::removeBody(Rigidbody& rb) {
 Rigidbody* Impl::resolveBody(const Collider& c) const {
   for (const Transform* t = &c.transform(); t; t = t->parent())
     for (auto& comp : t->gameObject().components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+      if (auto* rb = detail::componentAs<Rigidbody>(comp.get()))
         if (rb->rec_) return rb;
   return nullptr;
 }
@@ -794,7 +794,7 @@ void Impl::syncBeforeStep() {
   world.takeMoved(movedObjects);
   for (GameObject* o : movedObjects)
     for (auto& comp : o->components())
-      if (auto* c = dynamic_cast<Collider*>(comp.get()))
+      if (auto* c = detail::componentAs<Collider>(comp.get()))
         if (ColliderRec* r = c->rec_; r && !r->listed) {
           r->listed = true;
           toSync.push_back(r);

@@ -108,6 +108,7 @@ class Component : public Object {
   virtual const TypeInfo& type() const { return staticType(); }
   static void reflect(Reflector<Component>&) {}
   static constexpr unsigned frameCallbacks() { return 0; }
+  using SelfType = Component;
 
   ~Component() override;
 
@@ -178,6 +179,22 @@ class Component : public Object {
 };
 
 // A game behaviour. Same callbacks as Component; the name says it is game logic.
+namespace detail {
+// A class that declares its own SKY_TYPE: the engine's type of a component says whether it is one (a
+// chain of pointers, where dynamic_cast compares type names); any other class goes through dynamic_cast.
+template <class T, class = void>
+struct OwnType : std::false_type {};
+template <class T>
+struct OwnType<T, std::void_t<typename T::SelfType>> : std::is_same<typename T::SelfType, T> {};
+template <class T>
+T* componentAs(Component* c) {
+  if constexpr (OwnType<T>::value)
+    return c->type().isA(T::staticType()) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+}  // namespace detail
+
 class Behaviour : public Component {
   SKY_TYPE(Behaviour, Component)
 };
@@ -232,14 +249,14 @@ class GameObject final : public Object {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = detail::componentAs<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -278,7 +295,7 @@ class GameObject final : public Object {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
     for (Transform* ch : transform_.children())
       ch->gameObject().collectInChildren<T>(out, includeInactive);
   }

@@ -297,6 +297,8 @@ struct TypeRegistrar {
 #define SKY_TYPE(Type, Base)                                                        \
  public:                                                                            \
   using BaseType = Base;                                                            \
+  using SkyInheritedType = typename Type::SelfType; /* the nearest registered base */ \
+  using SelfType = Type;                                                            \
   static const ::sky::TypeInfo& staticType();                                       \
   const ::sky::TypeInfo& type() const override { return Type::staticType(); }       \
   static void reflect(::sky::Reflector<Type>& r);                                   \
@@ -310,6 +312,8 @@ struct TypeRegistrar {
 
 // Defines the type's reflection and registers it by name; put it in the type's .cpp file.
 #define SKY_REGISTER(Type)                                                                          \
+  static_assert(std::is_same_v<Type::SkyInheritedType, Type::BaseType>,                             \
+                #Type ": SKY_TYPE must name the nearest registered base class");                    \
   const ::sky::TypeInfo& Type::staticType() {                                                       \
     return ::sky::detail::buildTypeInfo<Type>(#Type, &Type::BaseType::staticType());                \
   }                                                                                                 \
