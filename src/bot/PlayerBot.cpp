@@ -307,6 +307,9 @@ void PlayerBot::beforeFrame(World& world) {
     release();
     return;
   }
+  // A moment to take in the screen before the first move, longer or shorter from play to play.
+  if (startAt_ < 0) startAt_ = now_ + choice(0.2f, 1.2f);
+  if (now_ < startAt_) return;
   if (v.dialog) {
     setAxis("Horizontal", 0);
     setAxis("Vertical", 0);

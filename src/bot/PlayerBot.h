@@ -84,6 +84,7 @@ class PlayerBot {
 
   std::mt19937 rng_;
   double now_ = 0;
+  double startAt_ = -1;  // when it makes its first move
   double finishedAt_ = -1;
   std::vector<std::string> keysDown_;  // keys pressed last frame, let go this one
   std::vector<std::string> held_;

@@ -1,5 +1,6 @@
-// The occlusion grid: occluder triangles rasterised at cell centres with 1/w interpolated (exact under
-// perspective), the nearest kept per cell, then every cell takes the farthest of its 3x3 neighbourhood.
+// The occlusion grid: occluder triangles rasterised at cell centres, row by row between their edges, with
+// 1/w interpolated (exact under perspective), the nearest kept per cell; then every cell takes the
+// farthest of its 3x3 neighbourhood.
 #include "render/occlusion.h"
 
 #include <algorithm>
@@ -44,24 +45,32 @@ void OcclusionGrid::addBox(const Mat4& model) {
 void OcclusionGrid::triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
   const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   if (std::fabs(area) < 1e-6f) return;
-  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-  const int x1 = std::min(kWidth - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-  const int y1 = std::min(kHeight - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-  const float inv = 1.0f / area;
-  // Barycentric weights of a cell centre, stepped along each row; inside where all three are >= 0.
-  const float dw0x = -(c.y - b.y) * inv, dw1x = -(a.y - c.y) * inv;
+  // 1/w is affine on the screen: invW = gx * x + gy * y + g0.
+  const float gx = ((b.z - a.z) * (c.y - a.y) - (c.z - a.z) * (b.y - a.y)) / area;
+  const float gy = ((c.z - a.z) * (b.x - a.x) - (b.z - a.z) * (c.x - a.x)) / area;
+  const float g0 = a.z - gx * a.x - gy * a.y;
+  const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({a.y, b.y, c.y}) - 0.5f)));
+  const int y1 = std::min(kHeight - 1, static_cast<int>(std::floor(std::max({a.y, b.y, c.y}) - 0.5f)));
+  const Vec3* v[3] = {&a, &b, &c};
   for (int y = y0; y <= y1; ++y) {
-    const float py = static_cast<float>(y) + 0.5f, px = static_cast<float>(x0) + 0.5f;
-    float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) * inv;
-    float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) * inv;
+    // The cell centres of this row inside the triangle: between where its edges cross the row.
+    const float py = static_cast<float>(y) + 0.5f;
+    float lo = 1e30f, hi = -1e30f;
+    for (int e = 0; e < 3; ++e) {
+      const Vec3& p = *v[e];
+      const Vec3& q = *v[(e + 1) % 3];
+      if ((p.y > py) == (q.y > py)) continue;
+      const float x = p.x + (py - p.y) * (q.x - p.x) / (q.y - p.y);
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    if (lo > hi) continue;
+    const int x0 = std::max(0, static_cast<int>(std::ceil(lo - 0.5f)));
+    const int x1 = std::min(kWidth - 1, static_cast<int>(std::floor(hi - 0.5f)));
     float* row = &depth_[static_cast<size_t>(y) * kWidth];
-    for (int x = x0; x <= x1; ++x, w0 += dw0x, w1 += dw1x) {
-      const float w2 = 1.0f - w0 - w1;
-      if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-      const float invW = w0 * a.z + w1 * b.z + w2 * c.z;
-      if (invW <= 0) continue;
-      row[x] = std::min(row[x], 1.0f / invW);
+    for (int x = x0; x <= x1; ++x) {
+      const float invW = gx * (static_cast<float>(x) + 0.5f) + gy * py + g0;
+      if (invW > 0) row[x] = std::min(row[x], 1.0f / invW);
     }
   }
 }

@@ -2,8 +2,24 @@
 // above it, beside it, through a gap, in front of it, or reaches the camera).
 #include "render/occlusion.h"
 
+#include "platform/render_components.h"
+#include "render/renderer.h"
+#include "render/screenshot.h"
+#include "render/window_state.h"
+#include "world/city/city_builder.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace sky::render {
 namespace {
@@ -70,6 +86,78 @@ TEST(OcclusionGrid, AnOccluderHidesNothingOfItself) {
   EXPECT_FALSE(g.hidden({0, 10, 0}, {8.2f, 10, 8.2f}));
   // What is under it in the picture, far behind, is.
   EXPECT_TRUE(g.hidden({-9, 1, 9}, {0.5f, 0.5f, 0.5f}));
+}
+
+// The real city drawn from the street and from above, with the occlusion grid and without: the grid
+// leaves out hundreds of meshes and the picture stays the same (a gap under a cell wide may close).
+TEST(OcclusionGrid, TheCityLooksTheSameWithWhatItsBuildingsHideLeftOut) {
+  Log::setEcho(false);
+  World w;
+  city::CityParams params;
+  params.navigation = false;
+  city::buildCity(w, params);
+  GameObject* sun = w.createObject("Sun");
+  sun->transform().setRotation(math::euler(50, -30, 0));
+  sun->addComponent<Light>();
+  auto* look = w.createObject("Look")->addComponent<RenderSettings>();
+  look->fogStart = 120;
+  look->fogEnd = 700;
+  GameObject* centre = w.find("City Center", true);
+  ASSERT_TRUE(centre);
+  const Vec3 c = centre->transform().position();
+  GameObject* camObj = w.createObject("Camera");
+  auto* cam = camObj->addComponent<Camera>();
+  cam->farClipPlane = 1200;
+  cam->setActive();
+
+  const std::filesystem::path dir = std::filesystem::path(SKY_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  std::string error;
+  // The first picture makes the offscreen context, current from then on; the renderer under test is
+  // made in it.
+  camObj->transform().setPosition(c + Vec3(0, 500, 0));
+  w.step(1, 0.0f);
+  if (!saveScreenshot(w, (dir / "occlusion_warmup.png").string(), &error, 64, 64))
+    GTEST_SKIP() << "no GL ES 3 here: " << error;
+  Renderer r;
+  ASSERT_TRUE(r.init(error)) << error;
+  detail::setWindowRenderer(&r);
+  struct View {
+    const char* name;
+    Vec3 eye, at;
+  };
+  // Along the road south of the centre at eye height, and over the roofs.
+  const View views[] = {{"street", c + Vec3(-150, 1.8f, -55), c + Vec3(300, 8, -55)},
+                        {"above", c + Vec3(-260, 120, -260), c + Vec3(0, 0, 0)}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    camObj->transform().setPosition(v.eye);
+    camObj->transform().lookAt(v.at);
+    w.step(1, 0.0f);
+    std::vector<unsigned char> px[2];
+    int occluded = 0;
+    for (int on = 0; on < 2; ++on) {
+      r.options.occlusion = on == 1;
+      const std::string path = (dir / (std::string("occlusion_") + v.name + (on ? "_on" : "_off") + ".png")).string();
+      ASSERT_TRUE(saveScreenshot(w, path, &error)) << error;
+      if (on) occluded = r.stats().occluded;
+      int pw = 0, ph = 0, n = 0;
+      unsigned char* data = stbi_load(path.c_str(), &pw, &ph, &n, 4);
+      ASSERT_TRUE(data) << path;
+      px[on].assign(data, data + static_cast<size_t>(pw) * ph * 4);
+      stbi_image_free(data);
+    }
+    EXPECT_GT(occluded, 100) << "the buildings hide a lot of the city";
+    ASSERT_EQ(px[0].size(), px[1].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < px[0].size(); i += 4) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(px[0][i + k] - px[1][i + k]));
+      differ += d > 24;
+    }
+    EXPECT_LT(differ, px[0].size() / 4 / 5000) << differ << " pixels differ";
+  }
+  detail::setWindowRenderer(nullptr);
 }
 
 }  // namespace
