@@ -7,7 +7,10 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,16 +30,18 @@ struct BotRun {
   }
 };
 
+// A JSON file read back; discarded (is_discarded()) when it is missing or broken.
+inline nlohmann::json readJson(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
 // A new player's data folder `dir`/home (a play's coins and unlocks would change the next play).
 inline void freshHome(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   fs::remove_all(dir / "home");
   fs::create_directories(dir / "home");
-  // The gameplay runs of this build share the city's navigation cache when one is there.
-  std::error_code ec;
-  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
-  if (fs::exists(cache / "navmesh"))
-    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  seedNavigationCache(dir / "home");
 }
 
 inline std::filesystem::path botScratch(const std::string& name) {

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-json readJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, false);
-}
-
 // Per frame, the changes of a recording as (path, hash) pairs.
 std::map<long long, std::vector<std::pair<std::string, uint64_t>>> checksOf(const json& replay) {
   std::map<long long, std::vector<std::pair<std::string, uint64_t>>> out;

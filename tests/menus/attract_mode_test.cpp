@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-json readJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, false);
-}
-
 // Log lines holding `text`, with their time.
 std::vector<double> loggedAt(const json& dump, const std::string& text) {
   std::vector<double> out;

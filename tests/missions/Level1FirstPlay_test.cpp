@@ -31,10 +31,7 @@ TEST(Level1FirstPlay, WalkingToTheArrowAndTappingTheFistWinsWithMostOfTheTimeLef
   fs::path dir = fs::temp_directory_path() / ("skylash-level1-first-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "home");
-  std::error_code ec;
-  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
-  if (fs::exists(cache / "navmesh"))
-    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  seedNavigationCache(dir / "home");
   auto r = runSkylash({"--headless", "--scene", "GamePlay", "--mode", "2", "--level", "1", "--hero", "1", "--seconds",
                        "14", "--seed", "5", "--data-dir", (dir / "home").string(), "--script", kScript},
                       dir, {{"SKY_LOG_QUIET", "1"}});

@@ -68,10 +68,7 @@ TEST_P(LevelFailure, TheLevelIsLostThisWayAndOnlyThisWay) {
                  ("skylash-fail-" + std::to_string(::getpid()) + "-" + std::to_string(r.level) + "-" + r.route);
   fs::remove_all(dir);
   fs::create_directories(dir / "home");
-  std::error_code ec;
-  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
-  if (fs::exists(cache / "navmesh"))
-    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  seedNavigationCache(dir / "home");
   std::ofstream(dir / "script.json") << json{{"steps", r.steps}}.dump(1);
   const bool clock = r.route == "clock", death = r.route == "death";
   auto run = runSkylash({"--headless", "--scene", "GamePlay", "--mode", "2", "--level", std::to_string(r.level), "--seconds",

@@ -73,16 +73,8 @@ inline float yawOf(const Transform& t) {
 
 namespace sky::testing {
 
-// A one-way loop of road nodes round a square of side 2 * half about the origin, a node every `spacing`
-// metres, driven anticlockwise seen from above (+X, then +Z, then -X, then -Z), tagged "ways".
-inline std::vector<GameObject*> loopRoad(World& w, float half = 40, float spacing = 10) {
-  std::vector<Vec3> pts;
-  const Vec3 corners[4] = {{-half, 0.5f, -half}, {half, 0.5f, -half}, {half, 0.5f, half}, {-half, 0.5f, half}};
-  for (int s = 0; s < 4; ++s) {
-    Vec3 a = corners[s], b = corners[(s + 1) % 4];
-    int n = static_cast<int>(std::round(math::distance(a, b) / spacing));
-    for (int k = 0; k < n; ++k) pts.push_back(math::lerp(a, b, static_cast<float>(k) / static_cast<float>(n)));
-  }
+// Road nodes tagged "ways" at `pts`, each facing and leading to the next, the last to the first.
+inline std::vector<GameObject*> loopOfNodes(World& w, const std::vector<Vec3>& pts) {
   std::vector<GameObject*> nodes;
   GameObject* group = w.createObject("Traffic Waypoints");
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -100,6 +92,19 @@ inline std::vector<GameObject*> loopRoad(World& w, float half = 40, float spacin
   return nodes;
 }
 
+// A one-way loop of road nodes round a square of side 2 * half about the origin, a node every `spacing`
+// metres, driven anticlockwise seen from above (+X, then +Z, then -X, then -Z), tagged "ways".
+inline std::vector<GameObject*> loopRoad(World& w, float half = 40, float spacing = 10) {
+  std::vector<Vec3> pts;
+  const Vec3 corners[4] = {{-half, 0.5f, -half}, {half, 0.5f, -half}, {half, 0.5f, half}, {-half, 0.5f, half}};
+  for (int s = 0; s < 4; ++s) {
+    Vec3 a = corners[s], b = corners[(s + 1) % 4];
+    int n = static_cast<int>(std::round(math::distance(a, b) / spacing));
+    for (int k = 0; k < n; ++k) pts.push_back(math::lerp(a, b, static_cast<float>(k) / static_cast<float>(n)));
+  }
+  return loopOfNodes(w, pts);
+}
+
 // A one-way loop round a city block as the city lays its lanes out: each side's nodes stop `cut` metres
 // short of the corner and the way round it is a chord to the next side's first node (two 45 degree bends),
 // a node about every 10 m, driven as loopRoad. Returns the nodes in driving order.
@@ -112,21 +117,7 @@ inline std::vector<GameObject*> blockLoop(World& w, float half = 40, float cut =
     int n = std::max(1, static_cast<int>(std::round(len / 10)));
     for (int k = 0; k <= n; ++k) pts.push_back(a + d * (cut + len * static_cast<float>(k) / static_cast<float>(n)));
   }
-  std::vector<GameObject*> nodes;
-  GameObject* group = w.createObject("Traffic Waypoints");
-  for (size_t i = 0; i < pts.size(); ++i) {
-    GameObject* o = w.createObject("Node " + std::to_string(i), &group->transform());
-    o->setTag("ways");
-    Vec3 d = pts[(i + 1) % pts.size()] - pts[i];
-    o->transform().setPositionAndRotation(pts[i], math::lookRotation(math::normalize(d)));
-    nodes.push_back(o);
-  }
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    auto* n = nodes[i]->addComponent<PathNode>();
-    n->speedLimit = 12;
-    n->next.emplace_back(nodes[(i + 1) % nodes.size()]);
-  }
-  return nodes;
+  return loopOfNodes(w, pts);
 }
 
 // Horizontal distance from p to the closed line through the nodes.

@@ -15,10 +15,8 @@ ScenarioRun runScenario(const std::string& name, const std::string& script, cons
   fs::path dir = fs::temp_directory_path() / ("skylash-" + name + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "home");
+  seedNavigationCache(dir / "home");
   std::error_code ec;
-  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
-  if (fs::exists(cache / "navmesh"))
-    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   std::vector<std::string> all = {"--headless", "--scene", "GamePlay"};
   all.insert(all.end(), args.begin(), args.end());
   all.insert(all.end(), {"--data-dir", (dir / "home").string(), "--script", script, "--dump", "end.json"});

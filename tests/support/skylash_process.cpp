@@ -51,4 +51,12 @@ ProcessResult runSkylash(const std::vector<std::string>& args, const std::filesy
   return r;
 }
 
+void seedNavigationCache(const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
+  if (fs::exists(cache / "navmesh"))
+    fs::copy(cache, home, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
 }  // namespace sky::test

@@ -21,5 +21,8 @@ std::string readFile(const std::filesystem::path& p);
 // Stdout and stderr go to files in workDir and come back in the result.
 ProcessResult runSkylash(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                          const std::vector<std::pair<std::string, std::string>>& env = {});
+// Copies the navigation cache this build's gameplay runs share into the data folder `home`, when there is
+// one, so that a run does not build the city's mesh again.
+void seedNavigationCache(const std::filesystem::path& home);
 
 }  // namespace sky::test

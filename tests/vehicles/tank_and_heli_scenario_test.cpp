@@ -27,11 +27,7 @@ class TankAndHeliScenario : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("skylash-tankheli-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
-    // The navigation mesh the build made, so that the city's is not built again.
-    std::error_code ec;
-    fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
-    if (fs::exists(cache / "navmesh"))
-      fs::copy(cache, dir_ / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    sky::test::seedNavigationCache(dir_ / "home");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);

@@ -47,11 +47,7 @@ TEST(Level1Powers, BothIceMonstersDieToIceBallsAndTheLevelCompletes) {
   fs::path dir = fs::temp_directory_path() / ("skylash-level1-powers-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "home");
-  // The gameplay runs of this build share the city's navigation cache when one is there.
-  std::error_code ec;
-  fs::path cache = fs::path(SKY_BINARY_DIR) / "gameplay-navcache";
-  if (fs::exists(cache / "navmesh"))
-    fs::copy(cache, dir / "home", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  seedNavigationCache(dir / "home");
   auto r = runSkylash({"--headless", "--scene", "GamePlay", "--mode", "2", "--level", "1", "--hero", "2",
                        "--seconds", "17", "--seed", "3", "--data-dir", (dir / "home").string(), "--script", kScript,
                        "--dump", "end.json"},
