@@ -1,6 +1,7 @@
 #include "menus/AttractDemo.h"
 
 #include "bot/PlayerBot.h"
+#include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/settings_store.h"
@@ -58,10 +59,12 @@ void start(World& world) {
   keepConstants();
   world.clear();  // the menu goes first, with the player's own store
   SettingsStore::beginScratch();
+  AnalyticsService::setSuspended(true);  // the demo's play is not the player's
   GameConstants::activeMode = 2;
   GameConstants::activeLevel = d.level;
   GameConstants::activeCharacter = d.hero;
   if (!world.loadSceneNow("GamePlay")) {
+    AnalyticsService::setSuspended(false);
     SettingsStore::endScratch();
     restoreConstants();
     world.loadSceneNow(AttractDemo::kMenuScene);
@@ -79,7 +82,8 @@ void stop(World& world, const char* why) {
   Log::infof("demo: ends ({})", why);
   d.bot->release();
   d.bot.reset();
-  world.clear();  // the level goes while its writes still land in the throw-away store
+  world.clear();  // the level goes while its writes still land in the throw-away store and send nothing
+  AnalyticsService::setSuspended(false);
   SettingsStore::endScratch();
   restoreConstants();
   world.loadSceneNow(AttractDemo::kMenuScene);

@@ -1,8 +1,9 @@
 // The main menu's demo (its attract mode): after a while without input the menu asks for one, and the
 // app runs it between frames. The story level is played by the player bot (bot/PlayerBot.h) under a
-// "DEMO" label, on a throw-away copy of the settings store and of the shared state: the player's
-// progress, coins and settings are as they were when it ends. Any input ends it, and so does the end of
-// the level or a time limit; then the main menu is back.
+// "DEMO" label, on a throw-away copy of the settings store and of the shared state, and sends no
+// analytics events: the player's progress, coins and settings are as they were when it ends, and the
+// analytics log holds only the player's own play. Any input ends it, and so does the end of the level
+// or a time limit; then the main menu is back.
 #pragma once
 
 #include "platform/scene.h"

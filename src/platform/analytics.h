@@ -13,7 +13,8 @@
 // The dump writes the same objects without "session".
 //
 // Events sent before initialize() are dropped (one log line says so): the service starts only when the
-// player's privacy choice has been made. Everything runs on the game thread.
+// player's privacy choice has been made. While suspended (a demo the game plays by itself) design,
+// progression and ad events are dropped too: they are not the player's. Everything runs on the game thread.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,9 @@ class AnalyticsService {
                                int32_t score);
   static void adEvent(AdEventAction action, AdEventType type, const std::string& network,
                       const std::string& placement);
+  // Suspends or resumes the design, progression and ad events; the session goes on. reset() resumes.
+  static void setSuspended(bool suspended);
+  static bool suspended();
   // Ends the current period of use (a "session_end" record); the next initialize() starts a new one.
   static void endSession();
 

@@ -1,8 +1,10 @@
 // The main menu's attract mode through the real binary: left alone for 30 s, the menu plays a demo of a
 // story level with the player bot under a "DEMO" label; the demo ends by itself after the level, or at
 // once on any input, and the menu is back with the player's progress, coins, settings and choices as
-// they were; nothing of the demo reaches the settings file. Headless with a script, and in the window.
+// they were; nothing of the demo reaches the settings file or the analytics log. Headless with a script,
+// and in the window.
 #include "bot/bot_runs.h"
+#include "platform/analytics.h"
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,10 @@ TEST(AttractMode, IdleMenuPlaysADemoThatInputEndsAndLeavesTheGameAsItWas) {
   EXPECT_EQ(back["gameConstants"]["activeLevel"], 5);
   EXPECT_EQ(loggedAt(back, "demo: ends (the level is over)").size(), 1u);
   EXPECT_FALSE(hasObject(back, "DemoLabel"));
+  // The player consented, so the analytics service runs; but a demo is not the player's play: neither
+  // its start nor its win is sent.
+  EXPECT_TRUE(hasObject(idle, "GameAnalytics"));
+  for (const json* d : {&demo, &won, &back}) EXPECT_EQ((*d)["analytics"], json::array()) << (*d)["time"];
 
   // Another 30 s alone: the next demo of the list (level 4); Enter (the menus' "Submit") ends it at once,
   // and does not go on to press the menu's focused button (PLAY, or the daily reward's claim).
@@ -109,6 +115,10 @@ TEST(AttractMode, IdleMenuPlaysADemoThatInputEndsAndLeavesTheGameAsItWas) {
   EXPECT_EQ(objectAt(ended, "Canvas/Loading")["active"], false) << "PLAY was pressed by the key that ended the demo";
   expectSameStore(ended["settings"], idle["settings"], "after the second demo");
   EXPECT_EQ(ended["gameConstants"], idle["gameConstants"]);
+  EXPECT_EQ(ended["analytics"], json::array());
+  EXPECT_FALSE(fs::exists(dir / "home" / AnalyticsService::kFileName) &&
+               fs::file_size(dir / "home" / AnalyticsService::kFileName) > 0)
+      << "the demos wrote to the analytics log";
 
   // Nothing of either demo was saved: the file holds what the menu had.
   SettingsDatabase onDisk((dir / "home" / SettingsStore::kFileName).string());

@@ -81,6 +81,7 @@ namespace {
 
 struct State {
   bool initialized = false;
+  bool suspended = false;
   std::string session;
   std::vector<AnalyticsRecord> records;
   uint64_t maxBytes = AnalyticsService::kDefaultMaxFileBytes;
@@ -161,6 +162,7 @@ void record(AnalyticsRecord r) {
     }
     return;
   }
+  if (s.suspended && r.kind != AnalyticsRecord::Kind::SessionEnd) return;
   r.time = gameTime();
   r.session = s.session;
   writeLine(s, r.toJson(true));
@@ -217,6 +219,9 @@ void AnalyticsService::endSession() {
   record(std::move(r));
   s.initialized = false;
 }
+
+void AnalyticsService::setSuspended(bool suspended) { st().suspended = suspended; }
+bool AnalyticsService::suspended() { return st().suspended; }
 
 const std::vector<AnalyticsRecord>& AnalyticsService::records() { return st().records; }
 

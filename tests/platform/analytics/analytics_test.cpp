@@ -98,6 +98,30 @@ TEST_F(AnalyticsTest, AppendsToAnExistingLogAndStartsANewSessionAfterEnd) {
   EXPECT_EQ(lines[2]["name"], "b");
 }
 
+TEST_F(AnalyticsTest, WhileSuspendedOnlyTheSessionsEndIsSentAndTheSessionGoesOn) {
+  AnalyticsService::initialize();
+  const std::string session = AnalyticsService::sessionId();
+  AnalyticsService::designEvent("before");
+  AnalyticsService::setSuspended(true);
+  AnalyticsService::designEvent("LevelStart:LevelMode:1");
+  AnalyticsService::progressionEvent(ProgressionStatus::Start, "GamePlay", "LevelMode", 1);
+  AnalyticsService::adEvent(AdEventAction::Show, AdEventType::Interstitial, "GamePlay", "1");
+  AnalyticsService::setSuspended(false);
+  AnalyticsService::designEvent("after");
+  EXPECT_EQ(AnalyticsService::sessionId(), session);
+  AnalyticsService::setSuspended(true);
+  AnalyticsService::endSession();  // quitting during a demo still ends the period of use
+  auto lines = fileLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["name"], "before");
+  EXPECT_EQ(lines[1]["name"], "after");
+  EXPECT_EQ(lines[1]["session"], session);
+  EXPECT_EQ(lines[2]["kind"], "session_end");
+  EXPECT_EQ(AnalyticsService::records().size(), 3u);
+  AnalyticsService::reset();
+  EXPECT_FALSE(AnalyticsService::suspended());
+}
+
 TEST_F(AnalyticsTest, RotatesPastTheSizeLimitKeepingOneOlderFile) {
   AnalyticsService::setMaxFileBytes(400);
   AnalyticsService::initialize();
