@@ -1,15 +1,8 @@
 // The window's left mouse button as the fire button "Fire1" (the tank's missile, the helicopter's
 // weapon), on SDL's offscreen driver: the click that captures the pointer for mouse look only captures.
+#include "offscreen_window.h"
 #include "platform/input.h"
-#include "platform/render_components.h"
-#include "platform/scene.h"
 #include "platform/ui.h"
-#include "render/app_window.h"
-#include "render/gl_context.h"
-
-#include <SDL.h>
-
-#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -29,15 +22,8 @@ class FireClicker : public Behaviour {
     if (readsLook) Input::getAxis("Mouse X");
     held.push_back(Input::getButton("Fire1"));
     went.push_back(Input::getButtonDown("Fire1"));
-    if (frame < static_cast<int>(events.size()) && events[frame] != 0) {
-      SDL_Event e{};
-      e.type = events[frame];
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = x;
-      e.button.y = y;
-      e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      SDL_PushEvent(&e);
-    }
+    if (frame < static_cast<int>(events.size()) && events[frame] != 0)
+      test::OffscreenWindow::pushClick(events[frame], x, y);
     if (++frame > static_cast<int>(events.size()) + 1) Application::quit();
   }
 };
@@ -48,9 +34,9 @@ namespace {
 
 constexpr Uint32 kDown = SDL_MOUSEBUTTONDOWN, kUp = SDL_MOUSEBUTTONUP;
 
-TEST(AppWindowFire, TheLeftButtonHoldsFireExceptTheCapturingClickAndClicksOnControls) {
-  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
-  Log::setEcho(false);
+using AppWindowFire = test::OffscreenWindow;
+
+TEST_F(AppWindowFire, TheLeftButtonHoldsFireExceptTheCapturingClickAndClicksOnControls) {
   struct Case {
     const char* what;
     bool readsLook;
@@ -93,14 +79,9 @@ TEST(AppWindowFire, TheLeftButtonHoldsFireExceptTheCapturingClickAndClicksOnCont
       b->addComponent<Image>();
       b->addComponent<Button>();
     }
-    w.createObject("Camera")->addComponent<Camera>();
-    Application::setTargetFrameRate(0);
-    render::WindowOptions opt;
-    opt.quitAfterSeconds = 30;
-    int rc = render::runWindowed(w, opt);
-    Application::clearQuit();
+    const bool ran = runWindow(w);
     Input::reset();
-    if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+    if (!ran) GTEST_SKIP() << kNoContext;
     ASSERT_GE(clicker->held.size(), c.held.size() + 1);
     int presses = 0;
     for (size_t i = 0; i < c.held.size(); ++i) {

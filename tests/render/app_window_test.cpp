@@ -1,22 +1,14 @@
 // The windowed loop on SDL's offscreen driver: it runs the world's frames, draws them and ends when the
 // game quits.
-#include "platform/render_components.h"
-#include "platform/scene.h"
-#include "render/app_window.h"
-#include "render/gl_context.h"
+#include "offscreen_window.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace sky {
 
@@ -41,14 +33,10 @@ class MousePlayer : public Behaviour {
   std::vector<float> lookX;  // "Mouse X" each frame
   bool backSeen = false;
   static void push(Uint32 type, int xrel = 0, SDL_Scancode key = SDL_SCANCODE_UNKNOWN) {
+    if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) return test::OffscreenWindow::pushClick(type);
     SDL_Event e{};
     e.type = type;
-    if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = 640;
-      e.button.y = 360;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    } else if (type == SDL_MOUSEMOTION) {
+    if (type == SDL_MOUSEMOTION) {
       e.motion.x = 640;
       e.motion.y = 360;
       e.motion.xrel = xrel;
@@ -120,33 +108,26 @@ SKY_REGISTER(CaptureProbe)
 
 namespace {
 
-TEST(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEscapeFreesIt) {
-  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
-  Log::setEcho(false);
+using AppWindow = test::OffscreenWindow;
+
+TEST_F(AppWindow, AClickCapturesThePointerForMouseLookAtTheStoredSensitivityAndEscapeFreesIt) {
   const std::filesystem::path home = std::filesystem::temp_directory_path() / ("sky_mouse_" + std::to_string(::getpid()));
   SettingsStore::open(home.string());
   SettingsStore::setInt(render::kLookSensitivityKey, 200);
   World w;
   auto* m = w.createObject("Mouse")->addComponent<MousePlayer>();
-  w.createObject("Camera")->addComponent<Camera>();
-  Application::setTargetFrameRate(0);
-  render::WindowOptions opt;
-  opt.quitAfterSeconds = 30;
-  int rc = render::runWindowed(w, opt);
+  const bool ran = runWindow(w);
   SettingsStore::close();
   std::filesystem::remove_all(home);
-  if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+  if (!ran) GTEST_SKIP() << kNoContext;
   ASSERT_GE(m->lookX.size(), 7u);
   EXPECT_FLOAT_EQ(m->lookX[1], 0);         // motion with the pointer free
   EXPECT_FLOAT_EQ(m->lookX[3], 3 * 0.1f * 2);  // captured, at 200 % (an axis stops at 1)
   EXPECT_FLOAT_EQ(m->lookX[6], 0);         // freed by Escape
   EXPECT_FALSE(m->backSeen);
-  Application::clearQuit();
 }
 
-TEST(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
-  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
-  Log::setEcho(false);
+TEST_F(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
   struct Case {
     const char* what;
     bool readsLook, pauses, panel;
@@ -165,34 +146,21 @@ TEST(AppWindow, OnlyAGameThatLooksWithTheMouseAndRunsTakesThePointer) {
     p->readsLook = c.readsLook;
     p->pauses = c.pauses;
     p->panel = c.panel;
-    w.createObject("Camera")->addComponent<Camera>();
-    Application::setTargetFrameRate(0);
-    render::WindowOptions opt;
-    opt.quitAfterSeconds = 30;
-    int rc = render::runWindowed(w, opt);
-    Application::clearQuit();
+    const bool ran = runWindow(w);
     Time::setTimeScale(1);
-    if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+    if (!ran) GTEST_SKIP() << kNoContext;
     EXPECT_EQ(p->capturedAfterClick, c.capturedAfterClick);
     EXPECT_EQ(p->capturedAtEnd, c.capturedAtEnd);
   }
 }
 
-TEST(AppWindow, RunsFramesUntilTheGameQuits) {
-  if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
-  Log::setEcho(false);
+TEST_F(AppWindow, RunsFramesUntilTheGameQuits) {
   World w;
   auto* q = w.createObject("Quitter")->addComponent<QuitAfter>();
-  w.createObject("Camera")->addComponent<Camera>();
-  Application::setTargetFrameRate(0);
-  render::WindowOptions opt;
-  opt.quitAfterSeconds = 30;  // a safety net only
-  int rc = render::runWindowed(w, opt);
-  if (rc != 0) GTEST_SKIP() << "no GL ES 3 context here";
+  if (!runWindow(w)) GTEST_SKIP() << kNoContext;
   EXPECT_EQ(q->updates, 5);
   EXPECT_TRUE(q->toldToQuit);
   EXPECT_FALSE(render::windowRunning());
-  Application::clearQuit();
 }
 
 }  // namespace
