@@ -253,17 +253,30 @@ void rasterizeBox(rcContext& ctx, rcHeightfield& hf, const NavMeshGeometry::Box&
   int smax = std::clamp(static_cast<int>(std::ceil(hi)), smin + 1, RC_SPAN_MAX_HEIGHT);
   const unsigned char area = navdetail::recastArea(box.top);
   const bool axisAligned = box.sinYaw == 0.0f;
+  if (axisAligned) {
+    // The cells whose centres lie inside are one run of columns and one of rows: trim the ends by the
+    // same centre test, then fill without testing each cell.
+    auto inside = [cs](int i, float start, float centre, float half) {
+      float p = start + (i + 0.5f) * cs;
+      return !(std::abs(p - centre) > half);
+    };
+    while (x0 <= x1 && !inside(x0, hf.bmin[0], box.center.x, box.half.x)) ++x0;
+    while (x1 >= x0 && !inside(x1, hf.bmin[0], box.center.x, box.half.x)) --x1;
+    while (z0 <= z1 && !inside(z0, hf.bmin[2], box.center.z, box.half.z)) ++z0;
+    while (z1 >= z0 && !inside(z1, hf.bmin[2], box.center.z, box.half.z)) --z1;
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
+                  mergeThreshold);
+    return;
+  }
   for (int z = z0; z <= z1; ++z) {
     for (int x = x0; x <= x1; ++x) {
       float px = hf.bmin[0] + (x + 0.5f) * cs, pz = hf.bmin[2] + (z + 0.5f) * cs;
       float dx = px - box.center.x, dz = pz - box.center.z;
-      if (!axisAligned) {
-        float lx = box.cosYaw * dx - box.sinYaw * dz;
-        float lz = box.sinYaw * dx + box.cosYaw * dz;
-        dx = lx;
-        dz = lz;
-      }
-      if (std::abs(dx) > box.half.x || std::abs(dz) > box.half.z) continue;
+      float lx = box.cosYaw * dx - box.sinYaw * dz;
+      float lz = box.sinYaw * dx + box.cosYaw * dz;
+      if (std::abs(lx) > box.half.x || std::abs(lz) > box.half.z) continue;
       rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
                 mergeThreshold);
     }
