@@ -1,14 +1,20 @@
 // Recast build of a tiled navigation mesh. Tiles are independent, so worker threads take them one at a time
 // from a shared counter; the finished tile data is added to the Detour mesh on the calling thread.
+// Tiles whose voxels are alike (open ground, a lake, one wide roof, the city's edge) share the costly
+// voxel steps.
 #include "platform/navigation/navmesh_impl.h"
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
 #include <thread>
 
 namespace sky {
@@ -43,6 +49,7 @@ int NavMeshData::polygonCount() const {
   return n;
 }
 
+int NavMeshData::sharedTileCount() const { return impl_->sharedTiles; }
 NavBounds NavMeshData::bounds() const { return impl_->bounds; }
 const NavMeshBuildSettings& NavMeshData::settings() const { return impl_->settings; }
 
@@ -107,6 +114,113 @@ class BuildContext : public rcContext {
   }
 };
 
+// What a tile's heightfield holds when each column has at most one span and all spans are alike (the
+// same bottom, top and area): that span and which columns have it. Open ground, a lake bed, a wide roof,
+// or the city's edge running through a row of tiles at the same place in each.
+struct ColumnPattern {
+  uint32_t span = 0;
+  std::vector<uint64_t> filled;  // one bit per column
+  bool operator==(const ColumnPattern& o) const { return span == o.span && filled == o.filled; }
+};
+
+// False for a heightfield with a column of several spans, spans that differ, or no span at all.
+bool columnPattern(const rcHeightfield& hf, ColumnPattern& out) {
+  const int columns = hf.width * hf.height;
+  out.filled.assign(static_cast<size_t>((columns + 63) / 64), 0);
+  const rcSpan* first = nullptr;
+  for (int i = 0; i < columns; ++i) {
+    const rcSpan* s = hf.spans[i];
+    if (!s) continue;
+    if (s->next) return false;
+    if (!first) first = s;
+    else if (s->smin != first->smin || s->smax != first->smax || s->area != first->area) return false;
+    out.filled[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+  }
+  if (!first) return false;
+  out.span = (static_cast<uint32_t>(first->smin) << (RC_SPAN_HEIGHT_BITS + 6)) |
+             (static_cast<uint32_t>(first->smax) << 6) | static_cast<uint32_t>(first->area);
+  return true;
+}
+
+// Tiles with the same column pattern (and no area mark) give the same compact heightfield, distance field
+// and regions wherever they lie: those are voxel data, and only the field's bounds place them in the
+// world. The first tile of each pattern is built in full and kept; the others take a copy of its regions
+// with their own bounds and run only the steps that read the bounds (contours, polygons, detail), so
+// every tile comes out exactly as a full build makes it.
+class AlikeTiles {
+ public:
+  std::atomic<int> shared{0};  // tiles that took a kept tile's regions
+
+  AlikeTiles() = default;
+  AlikeTiles(const AlikeTiles&) = delete;
+  AlikeTiles& operator=(const AlikeTiles&) = delete;
+  ~AlikeTiles() {
+    for (auto& k : kept_) rcFreeCompactHeightfield(k.second);
+  }
+  const rcCompactHeightfield* find(const ColumnPattern& p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& k : kept_)
+      if (k.first == p) return k.second;
+    return nullptr;
+  }
+  bool full() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kept_.size() >= kMaxKept;
+  }
+  // Keeps `chf` (read-only from now on) when its pattern has none yet and there is room; false leaves it
+  // with the caller.
+  bool keep(const ColumnPattern& p, rcCompactHeightfield* chf) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kMaxKept) return false;
+    for (const auto& k : kept_)
+      if (k.first == p) return false;
+    kept_.emplace_back(p, chf);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 64;  // a kept tile is a few hundred kB
+  std::mutex mutex_;
+  std::vector<std::pair<ColumnPattern, rcCompactHeightfield*>> kept_;
+};
+
+// A copy of a compact heightfield with the given bounds across the ground (every tile spans the same
+// heights). nullptr when out of memory.
+rcCompactHeightfield* placedCopy(const rcCompactHeightfield& kept, const rcConfig& cfg) {
+  rcCompactHeightfield* f = rcAllocCompactHeightfield();
+  if (!f) return nullptr;
+  f->width = kept.width;
+  f->height = kept.height;
+  f->spanCount = kept.spanCount;
+  f->walkableHeight = kept.walkableHeight;
+  f->walkableClimb = kept.walkableClimb;
+  f->borderSize = kept.borderSize;
+  f->maxDistance = kept.maxDistance;
+  f->maxRegions = kept.maxRegions;
+  f->bmin[0] = cfg.bmin[0];
+  f->bmin[1] = kept.bmin[1];
+  f->bmin[2] = cfg.bmin[2];
+  f->bmax[0] = cfg.bmax[0];
+  f->bmax[1] = kept.bmax[1];
+  f->bmax[2] = cfg.bmax[2];
+  f->cs = kept.cs;
+  f->ch = kept.ch;
+  auto copy = [](auto*& to, const auto* from, size_t n) {
+    using T = std::remove_const_t<std::remove_pointer_t<std::remove_reference_t<decltype(to)>>>;
+    to = static_cast<T*>(rcAlloc(sizeof(T) * n, RC_ALLOC_PERM));
+    if (to) std::memcpy(to, from, sizeof(T) * n);
+    return to != nullptr;
+  };
+  const size_t cells = static_cast<size_t>(kept.width) * static_cast<size_t>(kept.height);
+  const size_t spans = static_cast<size_t>(kept.spanCount);
+  if (!copy(f->cells, kept.cells, cells) || !copy(f->spans, kept.spans, spans) ||
+      !copy(f->dist, kept.dist, spans) || !copy(f->areas, kept.areas, spans)) {
+    rcFreeCompactHeightfield(f);
+    return nullptr;
+  }
+  return f;
+}
+
 struct BuildInput {
   const NavMeshGeometry* geometry = nullptr;
   NavMeshBuildSettings settings;
@@ -119,6 +233,7 @@ struct BuildInput {
   std::vector<unsigned char> triAreas;  // Recast area per triangle after the slope test
   std::vector<std::vector<int>> tileTris;
   std::vector<std::vector<int>> tileBoxes;
+  AlikeTiles* alike = nullptr;
 };
 
 // Fills the cells of a solid box inside the tile's heightfield with one span each.
@@ -138,22 +253,38 @@ void rasterizeBox(rcContext& ctx, rcHeightfield& hf, const NavMeshGeometry::Box&
   int smax = std::clamp(static_cast<int>(std::ceil(hi)), smin + 1, RC_SPAN_MAX_HEIGHT);
   const unsigned char area = navdetail::recastArea(box.top);
   const bool axisAligned = box.sinYaw == 0.0f;
+  if (axisAligned) {
+    // The cells whose centres lie inside are one run of columns and one of rows: trim the ends by the
+    // same centre test, then fill without testing each cell.
+    auto inside = [cs](int i, float start, float centre, float half) {
+      float p = start + (i + 0.5f) * cs;
+      return !(std::abs(p - centre) > half);
+    };
+    while (x0 <= x1 && !inside(x0, hf.bmin[0], box.center.x, box.half.x)) ++x0;
+    while (x1 >= x0 && !inside(x1, hf.bmin[0], box.center.x, box.half.x)) --x1;
+    while (z0 <= z1 && !inside(z0, hf.bmin[2], box.center.z, box.half.z)) ++z0;
+    while (z1 >= z0 && !inside(z1, hf.bmin[2], box.center.z, box.half.z)) --z1;
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
+                  mergeThreshold);
+    return;
+  }
   for (int z = z0; z <= z1; ++z) {
     for (int x = x0; x <= x1; ++x) {
       float px = hf.bmin[0] + (x + 0.5f) * cs, pz = hf.bmin[2] + (z + 0.5f) * cs;
       float dx = px - box.center.x, dz = pz - box.center.z;
-      if (!axisAligned) {
-        float lx = box.cosYaw * dx - box.sinYaw * dz;
-        float lz = box.sinYaw * dx + box.cosYaw * dz;
-        dx = lx;
-        dz = lz;
-      }
-      if (std::abs(dx) > box.half.x || std::abs(dz) > box.half.z) continue;
+      float lx = box.cosYaw * dx - box.sinYaw * dz;
+      float lz = box.sinYaw * dx + box.cosYaw * dz;
+      if (std::abs(lx) > box.half.x || std::abs(lz) > box.half.z) continue;
       rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
                 mergeThreshold);
     }
   }
 }
+
+bool finishTile(const BuildInput& in, const rcConfig& cfg, BuildContext& ctx, rcCompactHeightfield& chf, int tx,
+                int tz, TileResult& out, std::string& error);
 
 // Builds one tile. Returns false only on a Recast failure; an empty tile succeeds with no data.
 bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::string& error) {
@@ -175,15 +306,9 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
   struct Cleanup {
     rcHeightfield* solid = nullptr;
     rcCompactHeightfield* chf = nullptr;
-    rcContourSet* cset = nullptr;
-    rcPolyMesh* pmesh = nullptr;
-    rcPolyMeshDetail* dmesh = nullptr;
     ~Cleanup() {
       rcFreeHeightField(solid);
       rcFreeCompactHeightfield(chf);
-      rcFreeContourSet(cset);
-      rcFreePolyMesh(pmesh);
-      rcFreePolyMeshDetail(dmesh);
     }
   } c;
 
@@ -211,6 +336,26 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
   }
   for (int b : boxes) rasterizeBox(ctx, *c.solid, g.boxes()[b], cfg.walkableClimb);
 
+  auto marked = [&](const NavMeshGeometry::Mark& m) {
+    return !(m.max.x < cfg.bmin[0] || m.min.x > cfg.bmax[0] || m.max.z < cfg.bmin[2] || m.min.z > cfg.bmax[2]);
+  };
+  // An area mark changes a tile's voxels by where it lies, so a marked tile is built in full.
+  ColumnPattern pattern;
+  const bool patterned = in.settings.shareAlikeTiles &&
+                         std::none_of(g.marks().begin(), g.marks().end(), marked) &&
+                         columnPattern(*c.solid, pattern);
+  if (patterned) {
+    if (const rcCompactHeightfield* kept = in.alike->find(pattern)) {
+      c.chf = placedCopy(*kept, cfg);
+      if (!c.chf) {
+        error = "out of memory for a compact heightfield";
+        return false;
+      }
+      in.alike->shared.fetch_add(1);
+      return finishTile(in, cfg, ctx, *c.chf, tx, tz, out, error);
+    }
+  }
+
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *c.solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *c.solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *c.solid);
@@ -227,7 +372,7 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     return false;
   }
   for (const auto& m : g.marks()) {
-    if (m.max.x < cfg.bmin[0] || m.min.x > cfg.bmax[0] || m.max.z < cfg.bmin[2] || m.min.z > cfg.bmax[2]) continue;
+    if (!marked(m)) continue;
     float mn[3] = {m.min.x, m.min.y, m.min.z}, mx[3] = {m.max.x, m.max.y, m.max.z};
     rcMarkBoxArea(&ctx, mn, mx, navdetail::recastArea(m.area), *c.chf);
   }
@@ -236,8 +381,31 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     error = "regions failed: " + ctx.firstError;
     return false;
   }
+  // Kept for the tiles of its pattern only when its bounds are the tile's own, as a placed copy's are.
+  const rcCompactHeightfield& chf = *c.chf;
+  if (patterned && chf.bmin[0] == cfg.bmin[0] && chf.bmin[2] == cfg.bmin[2] && chf.bmax[0] == cfg.bmax[0] &&
+      chf.bmax[2] == cfg.bmax[2] && !in.alike->full() && !in.alike->find(pattern)) {
+    rcCompactHeightfield* kept = placedCopy(chf, cfg);
+    if (kept && !in.alike->keep(pattern, kept)) rcFreeCompactHeightfield(kept);
+  }
+  return finishTile(in, cfg, ctx, *c.chf, tx, tz, out, error);
+}
+
+// The steps after the regions: contours, polygons, detail, and the Detour tile data.
+bool finishTile(const BuildInput& in, const rcConfig& cfg, BuildContext& ctx, rcCompactHeightfield& chf, int tx,
+                int tz, TileResult& out, std::string& error) {
+  struct Cleanup {
+    rcContourSet* cset = nullptr;
+    rcPolyMesh* pmesh = nullptr;
+    rcPolyMeshDetail* dmesh = nullptr;
+    ~Cleanup() {
+      rcFreeContourSet(cset);
+      rcFreePolyMesh(pmesh);
+      rcFreePolyMeshDetail(dmesh);
+    }
+  } c;
   c.cset = rcAllocContourSet();
-  if (!c.cset || !rcBuildContours(&ctx, *c.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *c.cset)) {
+  if (!c.cset || !rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *c.cset)) {
     error = "contours failed: " + ctx.firstError;
     return false;
   }
@@ -248,7 +416,7 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     return false;
   }
   c.dmesh = rcAllocPolyMeshDetail();
-  if (!c.dmesh || !rcBuildPolyMeshDetail(&ctx, *c.pmesh, *c.chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
+  if (!c.dmesh || !rcBuildPolyMeshDetail(&ctx, *c.pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
                                          *c.dmesh)) {
     error = "detail mesh failed: " + ctx.firstError;
     return false;
@@ -323,6 +491,8 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
     return fail("invalid navigation build settings");
 
   BuildInput in;
+  AlikeTiles alike;
+  in.alike = &alike;
   in.geometry = &geometry;
   in.settings = s;
   NavBounds b = geometry.bounds();
@@ -465,7 +635,9 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
     r.data = nullptr;  // the mesh owns it now
   }
   NavBounds nb{Vec3(in.origin[0], in.origin[1], in.origin[2]), b.max};
-  return Impl::wrap(mesh, s, nb);
+  auto data = Impl::wrap(mesh, s, nb);
+  data->impl_->sharedTiles = alike.shared.load();
+  return data;
 }
 
 }  // namespace sky
