@@ -4,6 +4,8 @@
 #include "gameplay/GamePlayManager.h"
 #include "platform/navigation.h"
 
+#include <algorithm>
+
 namespace sky {
 
 void PoliceCar::reflect(Reflector<PoliceCar>& r) {
@@ -23,8 +25,8 @@ void PoliceCar::start() {
   if (!gpm) gpm = gameObject().world().findObjectOfType<GamePlayManager>(true);
   if (!navAgent) navAgent = gameObject().getComponent<NavMeshAgent>();
   if (NavMeshAgent* a = navAgent.get()) {
-    if (GameObject* hero = heroOf(gpm.get())) a->setDestination(hero->transform().position());
     a->stoppingDistance = kStoppingDistance;
+    if (GameObject* hero = heroOf(gpm.get())) aimAt(*a, hero->transform().position());
   }
   invokeRepeating("setDestination", kFirstCheck, kCheckEvery);
 }
@@ -34,7 +36,7 @@ void PoliceCar::setDestination() {
   if (!hero) return;
   const Vec3 target = hero->transform().position();
   NavMeshAgent* a = navAgent.get();
-  if (a && a->isActiveAndEnabled()) a->setDestination(target);
+  if (a && a->isActiveAndEnabled()) aimAt(*a, target);
   if (math::distance(transform().position(), target) > kArriveDistance || oneTimeCheck) return;
   if (a) {
     // Stopped where it stands (the agent would otherwise coast on its braking distance).
@@ -46,6 +48,17 @@ void PoliceCar::setDestination() {
   dropOfficers();
   gameObject().world().destroy(&gameObject(), kRemoveAfter);
   oneTimeCheck = true;
+}
+
+void PoliceCar::aimAt(NavMeshAgent& agent, const Vec3& hero) {
+  NavMeshHit road;
+  if (!NavMesh::samplePosition(hero, road, kRoadSearch, agent.areaMask)) {
+    agent.stoppingDistance = kStoppingDistance;
+    agent.setDestination(hero);
+    return;
+  }
+  agent.stoppingDistance = std::max(0.0f, kStoppingDistance - math::distance(road.position, hero));
+  agent.setDestination(road.position);
 }
 
 void PoliceCar::dropOfficers() {

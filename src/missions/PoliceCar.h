@@ -1,5 +1,6 @@
 // A police or SWAT car sent after a wanted hero: it drives to him on its navigation agent, re-aiming every
-// 2 s; once within 10 m it stops, its turning parts (wheels, light bar) stop, two officers get out at its
+// 2 s. Its agent admits only the roads: off the road it aims at the road point nearest the hero and brakes
+// so that it stops about as far from him as on the road. Once within 10 m it stops, its turning parts (wheels, light bar) stop, two officers get out at its
 // exit points (under the scene object tagged "system") and the car is gone 6 s later.
 #pragma once
 
@@ -25,6 +26,7 @@ class PoliceCar : public Behaviour {
   static constexpr float kFirstCheck = 0.5f;
   static constexpr float kCheckEvery = 2;
   static constexpr float kRemoveAfter = 6;
+  static constexpr float kRoadSearch = 30;  // metres around the hero searched for a road point
 
   void setDestination();
   bool officersOut() const { return oneTimeCheck; }
@@ -33,6 +35,8 @@ class PoliceCar : public Behaviour {
 
  private:
   void dropOfficers();
+  // Sends the agent to the point nearest the hero that it may drive on.
+  void aimAt(NavMeshAgent& agent, const Vec3& hero);
   bool oneTimeCheck = false;
 };
 

@@ -101,7 +101,9 @@ struct NavMeshBuildSettings {
   float detailSampleMaxError = 1.0f;  // in cell heights
   int tileSize = 128;                 // cells per tile side
   int threads = 0;                    // worker threads for a build; 0 uses every core
-  // Hash of everything that changes the mesh (threads excluded).
+  // Tiles whose voxels are all alike share the costly voxel steps; the mesh is the same either way.
+  bool shareAlikeTiles = true;
+  // Hash of everything that changes the mesh (threads and sharing excluded).
   uint64_t hash() const;
 };
 
@@ -139,6 +141,8 @@ class NavMeshData {
 
   int tileCount() const;
   int polygonCount() const;
+  // Tiles of the build that took another tile's voxel steps (see NavMeshBuildSettings::shareAlikeTiles).
+  int sharedTileCount() const;
   NavBounds bounds() const;
   const NavMeshBuildSettings& settings() const;
   // Every polygon's detail triangles, computed on first use.

@@ -1,8 +1,9 @@
 // The wanted level played by input alone through the real headless runner (tests/scripts/wanted_escape.json):
-// in the free mode the hero wrecks two parked cars with his fire from above, which makes one star; the
-// police spawner sends a car from out of sight, which drives up to him and lets out two armed officers;
-// he runs from their fire into Garage 1, gets into the car parked there and waits until the garage's
-// cooling ring clears the stars, and the police go with them.
+// in the free mode the hero wrecks two parked cars with his fire from above, which makes one star; he
+// waits in Garage 1 facing its door while the police spawner's car drives up from out of sight; as it
+// stops at the door and lets out its two officers, his fire from above kills one of them, a police death
+// that counts the stars again; the other fires at him until the garage's cooling ring clears the stars,
+// and the police go with them.
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -48,47 +49,62 @@ TEST(WantedEscapeScenario, TheScriptIsInputOnly) {
     }
 }
 
-TEST(WantedEscapeScenario, TheHeroRaisesTheStarsMeetsThePoliceAndCoolsDownInAGarage) {
-  ScenarioRun run = runScenario("wanted-escape", kScript, {"--mode", "1", "--hero", "3", "--seed", "9", "--seconds", "80"});
+// Times of the log lines holding `text`, in order.
+std::vector<float> loggedAt(const RunnerDump& d, const std::string& text) {
+  std::vector<float> out;
+  for (const auto& l : d.d["log"])
+    if (l["text"].get<std::string>().find(text) != std::string::npos) out.push_back(l["time"].get<float>());
+  return out;
+}
+
+TEST(WantedEscapeScenario, TheHeroKillsAnOfficerAtTheGarageDoorAndTheGarageCoolsHimDown) {
+  ScenarioRun run = runScenario("wanted-escape", kScript, {"--mode", "1", "--hero", "3", "--seed", "9", "--seconds", "75"});
   ASSERT_EQ(run.process.code, 0) << run.process.err;
   ASSERT_TRUE(run.dumped);
   // (The script is timed for this seed's city life: when this fails after a change to the traffic, the
   // pedestrians, the police's driving or the city, the script needs timing again.)
   const RunnerDump& end = run.dump;
-  // Two wrecked cars: one star, and the spawner placed a police car for it.
+  // Two wrecked cars made the first star and brought the first police car; the officer he killed is a
+  // police death, counted again into the stars (the civilian losses did not change meanwhile), which lets
+  // the spawner send a second car.
   EXPECT_EQ(end.constant("civilianDeadCount"), 2);
-  EXPECT_TRUE(end.logged("1 star"));
-  EXPECT_TRUE(end.logged("policeCar Instantiated"));
+  EXPECT_EQ(end.constant("policeDeadCount"), 1);
+  const std::vector<float> recounts = loggedAt(end, "1 star"), cars = loggedAt(end, "policeCar Instantiated");
+  ASSERT_EQ(recounts.size(), 2u);
+  ASSERT_EQ(cars.size(), 2u);
+  EXPECT_LT(recounts[0], cars[0]) << "the wrecks' star brought the first car";
+  EXPECT_GT(recounts[1], cars[0] + 10) << "the police death's recount, when the first car had come";
+  EXPECT_LT(recounts[1], cars[1]) << "the recount let the spawner send another car";
 
-  // The police car stopped by him and let out its two officers, who fired at him.
-  ASSERT_TRUE(run.dumps.count("police_arrived.json")) << "the script's dump at the police's arrival";
-  const RunnerDump& mid = run.dumps.at("police_arrived.json");
+  // Just after the police car stopped at the door: its two officers are out, one of them dead.
+  ASSERT_TRUE(run.dumps.count("officers_out.json")) << "the script's dump after the officers got out";
+  const RunnerDump& mid = run.dumps.at("officers_out.json");
   EXPECT_EQ(mid.constant("starCount"), 1);
-  const auto cars = police(mid, "PoliceChaseCar"), officers = police(mid, "ArmedOfficer");
-  EXPECT_EQ(cars.size(), 1u);
-  ASSERT_EQ(officers.size(), 2u) << "the officers were let out";
+  EXPECT_EQ(mid.constant("policeDeadCount"), 1);
   const auto hero = mid.position("Player");
-  for (const auto* list : {&cars, &officers})
-    for (const auto& o : *list) EXPECT_LT(flatDistance(o["position"], hero), 12.0f) << o["name"] << " beside the hero";
+  const auto garage = mid.position("Garages/Garage1");
+  EXPECT_LT(flatDistance(hero, garage), 8.0f) << "he fought from inside Garage 1";
+  const auto policeCars = police(mid, "PoliceChaseCar"), officers = police(mid, "ArmedOfficer");
+  ASSERT_EQ(policeCars.size(), 1u);
+  EXPECT_LE(flatDistance(policeCars[0]["position"], hero), 10.0f) << "it stopped within 10 m of him";
+  ASSERT_EQ(officers.size(), 2u) << "the officers were let out";
+  for (const auto& o : officers) EXPECT_LT(flatDistance(o["position"], hero), 12.0f);
+  int dead = 0, fighting = 0;
+  for (const auto& b : mid.d["behaviours"])
+    if (b["type"] == "EnemyAI" && b["object"] == "PoliceVehicles/ArmedOfficer")
+      ++(b["fields"]["isDead"].get<bool>() ? dead : fighting);
+  EXPECT_EQ(dead, 1) << "killed by the fire from above as he got out";
+  EXPECT_EQ(fighting, 1);
+
+  // The other officer fired at him ...
   float health = -1;
   for (const auto& b : end.d["behaviours"])
     if (b["type"] == "ThirdPersonController" && b["object"] == "Player") health = b["fields"]["currentHealth"].get<float>();
-  EXPECT_LT(health, 100.0f) << "hit by the officers' fire";
+  EXPECT_LT(health, 100.0f) << "hit by the officer's fire";
   EXPECT_GT(health, 0.0f);
   EXPECT_FALSE(end.constant("isLevelFail").get<bool>());
-
-  // He sits in the garage's car inside Garage 1 ...
-  EXPECT_EQ(end.fields("HeroVehicleEntry")["status"], "Sit");
-  const auto garage = end.position("Garages/Garage1");
-  int driven = 0;
-  for (const auto& o : end.d["objects"])
-    if (o["path"].get<std::string>().find('/') == std::string::npos && o["tag"] == "Player" && o["name"] != "Player") {
-      ++driven;
-      EXPECT_LT(flatDistance(o["position"], garage), 8.0f) << o["name"] << " in the garage";
-    }
-  EXPECT_EQ(driven, 1) << "the car he drives";
-  EXPECT_LT(flatDistance(end.position("Player"), garage), 8.0f);
-  // ... where the cooling ring cleared the stars and took the police away.
+  // ... until the garage's cooling ring cleared the stars and took the police away (the second car too).
+  EXPECT_LT(flatDistance(end.position("Player"), end.position("Garages/Garage1")), 8.0f);
   EXPECT_EQ(end.constant("starCount"), 0);
   EXPECT_EQ(end.constant("policeCarMax"), 0);
   for (int i = 1; i <= 5; ++i) EXPECT_FALSE(end.shown("Canvas/Stars/Star" + std::to_string(i))) << i;

@@ -234,6 +234,56 @@ TEST_F(PoliceWorld, ThePoliceCarChasesStopsWithinTenMetresDropsTwoOfficersAndGoe
   EXPECT_EQ(officers, 2) << "the officers stay and fight";
 }
 
+TEST_F(PoliceWorld, ThePoliceCarKeepsToTheRoadsAroundAYardAndStillReachesAHeroInIt) {
+  // A 100 m square of road, 10 m wide, around a yard of plain ground (sidewalk area) that would be the
+  // short way across.
+  NavMeshGeometry geo;
+  geo.addBox({-50, -1, 40}, {50, 0, 50}, NavArea::Street);
+  geo.addBox({-50, -1, -50}, {50, 0, -40}, NavArea::Street);
+  geo.addBox({-50, -1, -40}, {-40, 0, 40}, NavArea::Street);
+  geo.addBox({40, -1, -40}, {50, 0, 40}, NavArea::Street);
+  geo.addBox({-40, -1, -40}, {40, 0, 40}, NavArea::Sidewalk);
+  NavMeshBuildSettings settings;
+  settings.threads = 1;
+  ASSERT_TRUE(w.system<NavigationSystem>().loadOrBuild(geo, settings, ""));
+  struct HeroCase {
+    const char* where;
+    Vec3 hero;
+  };
+  const HeroCase cases[] = {
+      {"on the road at the far corner", {45, 0, 45}},
+      {"in the yard, 6 m from the road", {20, 0, 34}},
+  };
+  for (const HeroCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    hero->transform().setPosition(c.hero);
+    GameObject* car = Templates::spawn("PoliceChaseCar", {-45, 2, -45}, math::identity(), &system->transform());
+    ASSERT_NE(car, nullptr);
+    auto* pc = car->getComponent<PoliceCar>();
+    Ref<GameObject> carRef(car);
+    float offRoad = 0;
+    Vec3 worst{0};
+    for (int frame = 0; frame < 30 * 40 && !pc->officersOut(); ++frame) {
+      w.step(1);
+      Vec3 p = car->transform().position();
+      NavMeshHit road;
+      float d = NavMesh::samplePosition(p, road, 20, navAreaMask(NavArea::Street))
+                    ? math::distance(Vec3(p.x, 0, p.z), Vec3(road.position.x, 0, road.position.z))
+                    : 1e9f;
+      if (d > offRoad) {
+        offRoad = d;
+        worst = p;
+      }
+    }
+    ASSERT_TRUE(pc->officersOut()) << "the car never reached the hero";
+    EXPECT_LE(math::distance(car->transform().position(), c.hero), 10.01f);
+    EXPECT_LT(offRoad, 0.05f) << "left the road at " << worst.x << "," << worst.z;
+    for (Transform* t : system->transform().children()) w.destroy(&t->gameObject());
+    w.step(1);
+    ASSERT_FALSE(carRef);
+  }
+}
+
 TEST_F(PoliceWorld, ACarCreatedNearTheHeroDropsItsOfficersAtTheFirstCheck) {
   navMesh(30);
   hero->transform().setPosition({0, 0, 6});

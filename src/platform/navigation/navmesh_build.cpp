@@ -1,14 +1,20 @@
 // Recast build of a tiled navigation mesh. Tiles are independent, so worker threads take them one at a time
 // from a shared counter; the finished tile data is added to the Detour mesh on the calling thread.
+// Tiles whose voxels are all alike (open ground, a lake, one wide roof) share the costly voxel steps.
 #include "platform/navigation/navmesh_impl.h"
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <type_traits>
 #include <thread>
 
 namespace sky {
@@ -43,6 +49,7 @@ int NavMeshData::polygonCount() const {
   return n;
 }
 
+int NavMeshData::sharedTileCount() const { return impl_->sharedTiles; }
 NavBounds NavMeshData::bounds() const { return impl_->bounds; }
 const NavMeshBuildSettings& NavMeshData::settings() const { return impl_->settings; }
 
@@ -107,6 +114,87 @@ class BuildContext : public rcContext {
   }
 };
 
+// Tiles whose heightfield holds one and the same span in every column give the same compact heightfield,
+// distance field and regions wherever they lie: those are voxel data, and only the field's bounds place
+// them in the world. The first tile of each kind is built in full and kept; the others of that kind take
+// its regions with their own bounds and run only the steps that read the bounds (contours, polygons,
+// detail), so every tile comes out exactly as a full build makes it.
+class UniformTiles {
+ public:
+  std::atomic<int> shared{0};  // tiles that took a kept tile's regions
+
+  UniformTiles() = default;
+  UniformTiles(const UniformTiles&) = delete;
+  UniformTiles& operator=(const UniformTiles&) = delete;
+  ~UniformTiles() {
+    for (auto& kind : kinds_) rcFreeCompactHeightfield(kind.second);
+  }
+  const rcCompactHeightfield* find(uint32_t kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = kinds_.find(kind);
+    return it == kinds_.end() ? nullptr : it->second;
+  }
+  // Keeps `chf` (read-only from now on) when its kind has none yet; false leaves it with the caller.
+  bool keep(uint32_t kind, rcCompactHeightfield* chf) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kinds_.emplace(kind, chf).second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<uint32_t, rcCompactHeightfield*> kinds_;
+};
+
+// The kind of a heightfield whose columns each hold exactly one span, all with the same bottom, top and
+// area; -1 for any other.
+int64_t uniformKind(const rcHeightfield& hf) {
+  const rcSpan* first = hf.spans[0];
+  if (!first || first->next) return -1;
+  for (int i = 1; i < hf.width * hf.height; ++i) {
+    const rcSpan* s = hf.spans[i];
+    if (!s || s->next || s->smin != first->smin || s->smax != first->smax || s->area != first->area) return -1;
+  }
+  return (static_cast<int64_t>(first->smin) << (RC_SPAN_HEIGHT_BITS + 6)) |
+         (static_cast<int64_t>(first->smax) << 6) | static_cast<int64_t>(first->area);
+}
+
+// A copy of a compact heightfield with the given bounds across the ground (every tile spans the same
+// heights). nullptr when out of memory.
+rcCompactHeightfield* placedCopy(const rcCompactHeightfield& kept, const rcConfig& cfg) {
+  rcCompactHeightfield* f = rcAllocCompactHeightfield();
+  if (!f) return nullptr;
+  f->width = kept.width;
+  f->height = kept.height;
+  f->spanCount = kept.spanCount;
+  f->walkableHeight = kept.walkableHeight;
+  f->walkableClimb = kept.walkableClimb;
+  f->borderSize = kept.borderSize;
+  f->maxDistance = kept.maxDistance;
+  f->maxRegions = kept.maxRegions;
+  f->bmin[0] = cfg.bmin[0];
+  f->bmin[1] = kept.bmin[1];
+  f->bmin[2] = cfg.bmin[2];
+  f->bmax[0] = cfg.bmax[0];
+  f->bmax[1] = kept.bmax[1];
+  f->bmax[2] = cfg.bmax[2];
+  f->cs = kept.cs;
+  f->ch = kept.ch;
+  auto copy = [](auto*& to, const auto* from, size_t n) {
+    using T = std::remove_const_t<std::remove_pointer_t<std::remove_reference_t<decltype(to)>>>;
+    to = static_cast<T*>(rcAlloc(sizeof(T) * n, RC_ALLOC_PERM));
+    if (to) std::memcpy(to, from, sizeof(T) * n);
+    return to != nullptr;
+  };
+  const size_t cells = static_cast<size_t>(kept.width) * static_cast<size_t>(kept.height);
+  const size_t spans = static_cast<size_t>(kept.spanCount);
+  if (!copy(f->cells, kept.cells, cells) || !copy(f->spans, kept.spans, spans) ||
+      !copy(f->dist, kept.dist, spans) || !copy(f->areas, kept.areas, spans)) {
+    rcFreeCompactHeightfield(f);
+    return nullptr;
+  }
+  return f;
+}
+
 struct BuildInput {
   const NavMeshGeometry* geometry = nullptr;
   NavMeshBuildSettings settings;
@@ -119,6 +207,7 @@ struct BuildInput {
   std::vector<unsigned char> triAreas;  // Recast area per triangle after the slope test
   std::vector<std::vector<int>> tileTris;
   std::vector<std::vector<int>> tileBoxes;
+  UniformTiles* uniform = nullptr;
 };
 
 // Fills the cells of a solid box inside the tile's heightfield with one span each.
@@ -155,6 +244,9 @@ void rasterizeBox(rcContext& ctx, rcHeightfield& hf, const NavMeshGeometry::Box&
   }
 }
 
+bool finishTile(const BuildInput& in, const rcConfig& cfg, BuildContext& ctx, rcCompactHeightfield& chf, int tx,
+                int tz, TileResult& out, std::string& error);
+
 // Builds one tile. Returns false only on a Recast failure; an empty tile succeeds with no data.
 bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::string& error) {
   BuildContext ctx;
@@ -175,15 +267,9 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
   struct Cleanup {
     rcHeightfield* solid = nullptr;
     rcCompactHeightfield* chf = nullptr;
-    rcContourSet* cset = nullptr;
-    rcPolyMesh* pmesh = nullptr;
-    rcPolyMeshDetail* dmesh = nullptr;
     ~Cleanup() {
       rcFreeHeightField(solid);
       rcFreeCompactHeightfield(chf);
-      rcFreeContourSet(cset);
-      rcFreePolyMesh(pmesh);
-      rcFreePolyMeshDetail(dmesh);
     }
   } c;
 
@@ -211,6 +297,25 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
   }
   for (int b : boxes) rasterizeBox(ctx, *c.solid, g.boxes()[b], cfg.walkableClimb);
 
+  auto marked = [&](const NavMeshGeometry::Mark& m) {
+    return !(m.max.x < cfg.bmin[0] || m.min.x > cfg.bmax[0] || m.max.z < cfg.bmin[2] || m.min.z > cfg.bmax[2]);
+  };
+  // An area mark changes a tile's voxels by where it lies, so a marked tile is built in full.
+  const int64_t kind = !in.settings.shareAlikeTiles || std::any_of(g.marks().begin(), g.marks().end(), marked)
+                           ? -1
+                           : uniformKind(*c.solid);
+  if (kind >= 0) {
+    if (const rcCompactHeightfield* kept = in.uniform->find(static_cast<uint32_t>(kind))) {
+      c.chf = placedCopy(*kept, cfg);
+      if (!c.chf) {
+        error = "out of memory for a compact heightfield";
+        return false;
+      }
+      in.uniform->shared.fetch_add(1);
+      return finishTile(in, cfg, ctx, *c.chf, tx, tz, out, error);
+    }
+  }
+
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *c.solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *c.solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *c.solid);
@@ -227,7 +332,7 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     return false;
   }
   for (const auto& m : g.marks()) {
-    if (m.max.x < cfg.bmin[0] || m.min.x > cfg.bmax[0] || m.max.z < cfg.bmin[2] || m.min.z > cfg.bmax[2]) continue;
+    if (!marked(m)) continue;
     float mn[3] = {m.min.x, m.min.y, m.min.z}, mx[3] = {m.max.x, m.max.y, m.max.z};
     rcMarkBoxArea(&ctx, mn, mx, navdetail::recastArea(m.area), *c.chf);
   }
@@ -236,8 +341,31 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     error = "regions failed: " + ctx.firstError;
     return false;
   }
+  // Kept for the tiles of its kind only when its bounds are the tile's own, as a placed copy's are.
+  const rcCompactHeightfield& chf = *c.chf;
+  if (kind >= 0 && chf.bmin[0] == cfg.bmin[0] && chf.bmin[2] == cfg.bmin[2] && chf.bmax[0] == cfg.bmax[0] &&
+      chf.bmax[2] == cfg.bmax[2] && !in.uniform->find(static_cast<uint32_t>(kind))) {
+    rcCompactHeightfield* kept = placedCopy(chf, cfg);
+    if (kept && !in.uniform->keep(static_cast<uint32_t>(kind), kept)) rcFreeCompactHeightfield(kept);
+  }
+  return finishTile(in, cfg, ctx, *c.chf, tx, tz, out, error);
+}
+
+// The steps after the regions: contours, polygons, detail, and the Detour tile data.
+bool finishTile(const BuildInput& in, const rcConfig& cfg, BuildContext& ctx, rcCompactHeightfield& chf, int tx,
+                int tz, TileResult& out, std::string& error) {
+  struct Cleanup {
+    rcContourSet* cset = nullptr;
+    rcPolyMesh* pmesh = nullptr;
+    rcPolyMeshDetail* dmesh = nullptr;
+    ~Cleanup() {
+      rcFreeContourSet(cset);
+      rcFreePolyMesh(pmesh);
+      rcFreePolyMeshDetail(dmesh);
+    }
+  } c;
   c.cset = rcAllocContourSet();
-  if (!c.cset || !rcBuildContours(&ctx, *c.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *c.cset)) {
+  if (!c.cset || !rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *c.cset)) {
     error = "contours failed: " + ctx.firstError;
     return false;
   }
@@ -248,7 +376,7 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     return false;
   }
   c.dmesh = rcAllocPolyMeshDetail();
-  if (!c.dmesh || !rcBuildPolyMeshDetail(&ctx, *c.pmesh, *c.chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
+  if (!c.dmesh || !rcBuildPolyMeshDetail(&ctx, *c.pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
                                          *c.dmesh)) {
     error = "detail mesh failed: " + ctx.firstError;
     return false;
@@ -323,6 +451,8 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
     return fail("invalid navigation build settings");
 
   BuildInput in;
+  UniformTiles uniform;
+  in.uniform = &uniform;
   in.geometry = &geometry;
   in.settings = s;
   NavBounds b = geometry.bounds();
@@ -465,7 +595,9 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
     r.data = nullptr;  // the mesh owns it now
   }
   NavBounds nb{Vec3(in.origin[0], in.origin[1], in.origin[2]), b.max};
-  return Impl::wrap(mesh, s, nb);
+  auto data = Impl::wrap(mesh, s, nb);
+  data->impl_->sharedTiles = uniform.shared.load();
+  return data;
 }
 
 }  // namespace sky

@@ -14,6 +14,7 @@ struct NavMeshData::Impl {
   dtNavMesh* mesh = nullptr;
   NavMeshBuildSettings settings;
   NavBounds bounds;
+  int sharedTiles = 0;
   mutable std::once_flag triangulationOnce;
   mutable NavMeshTriangulation triangulation;
   ~Impl();

@@ -256,6 +256,51 @@ TEST_F(NavCacheTest, SavedMeshLoadsBackUnderItsKeyOnly) {
   EXPECT_EQ(st, NavCacheStatus::Missing);
 }
 
+// Tiles with alike voxels (open ground, a wide roof, a lower bed) share their voxel steps; every tile must
+// still come out byte for byte as a full build makes it, wherever the ground starts (bounds that are not
+// whole multiples of a cell give each tile different float bounds).
+TEST_F(NavCacheTest, TilesThatShareTheirVoxelStepsGiveTheSameFileAsAFullBuild) {
+  struct Case {
+    const char* name;
+    Vec3 origin;
+    bool street, lake, turned;
+  };
+  const Case cases[] = {
+      {"plain ground", Vec3(0, 0, 0), false, false, false},
+      {"odd origin", Vec3(-37.31f, 2.17f, 113.9f), false, false, false},
+      {"roof, lake, street", Vec3(-0.07f, 0, 0.13f), true, true, false},
+      {"far away, turned", Vec3(1811.7f, -3.3f, -977.45f), true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vec3 o = c.origin;
+    NavMeshGeometry g;
+    g.addBox(o + Vec3(0, -1, 0), o + Vec3(90, 0, 70), NavArea::Sidewalk);
+    g.addBox(o + Vec3(10, 0, 10), o + Vec3(16, 8, 14), NavArea::None);   // a closed block
+    g.addBox(o + Vec3(40, 0, 5), o + Vec3(75, 6, 40), NavArea::Roof);    // a roof wider than a tile
+    if (c.lake) g.addBox(o + Vec3(0, -4, 70), o + Vec3(90, -3, 110), NavArea::Park);  // a lower bed beside it
+    if (c.street) g.markArea(o + Vec3(0, -0.5f, 30), o + Vec3(90, 0.5f, 36), NavArea::Street);
+    if (c.turned) g.addOrientedBox(o + Vec3(25, 2, 55), Vec3(3, 2, 3), math::euler(0, 30, 0), NavArea::Roof);
+    NavMeshBuildSettings shared = quick(), full = quick();
+    shared.tileSize = full.tileSize = 24;
+    shared.threads = 4;
+    full.shareAlikeTiles = false;
+    std::string error;
+    auto a = NavMeshData::build(g, shared, &error);
+    ASSERT_TRUE(a) << error;
+    auto b = NavMeshData::build(g, full, &error);
+    ASSERT_TRUE(b) << error;
+    EXPECT_GT(a->sharedTileCount(), a->tileCount() / 4);
+    EXPECT_EQ(b->sharedTileCount(), 0);
+    const std::string pa = (dir_ / "shared.navmesh").string(), pb = (dir_ / "full.navmesh").string();
+    ASSERT_TRUE(a->save(pa, 7));
+    ASSERT_TRUE(b->save(pb, 7));
+    const auto bytes = readAll(pa);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(bytes == readAll(pb));
+  }
+}
+
 TEST_F(NavCacheTest, DamagedFilesAreCorrupt) {
   auto m = NavMeshData::build(yard(), quick());
   ASSERT_TRUE(m);
