@@ -2,11 +2,13 @@
 // manager's cars and pedestrians around the hero while he drives the taxi down the street. In the same run
 // it times the floor of that world directly, the physics step of the same bodies (the cars' wheels
 // included) plus the crowd update of the same navigation agents, and gives the frame as a ratio of it.
-// Frames cost unevenly (one or two physics steps, spawns), so each figure is the median over one-second
-// blocks of the mean frame in the block. Times are the thread's own run time (what one core spends).
+// Times are the thread's own run time (what one core spends). The timing is repeated within the run and
+// each figure is the median over the repeats; the ratio's lowest and highest repeat are printed too.
 //
 //   bench_freemode              every figure
-//   bench_freemode --frames=N   frames timed (default 300: ten seconds of play)
+//   bench_freemode --frames=N   frames timed per repeat (default 300: ten seconds of play)
+//   bench_freemode --repeats=N  repeats (default 5)
+//   bench_freemode --verbose    also each block's and each repeat's times
 //   bench_freemode --police     the same with the police after him: two police cars and six armed officers
 //                               chasing from the start of the timing (the hero cannot die meanwhile)
 #include "enemies/EnemyAI.h"
@@ -76,11 +78,15 @@ bool startDriving(World& w) {
 
 int main(int argc, char** argv) {
   int frames = 300;
+  int repeats = 5;
   bool police = false;
+  bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--frames=", 0) == 0) frames = std::max(30, std::atoi(a.c_str() + 9));
+    else if (a.rfind("--repeats=", 0) == 0) repeats = std::max(1, std::atoi(a.c_str() + 10));
     else if (a == "--police") police = true;
+    else if (a == "--verbose") verbose = true;
     else {
       std::fprintf(stderr, "bench_freemode: unknown argument '%s'\n", a.c_str());
       return 2;
@@ -131,51 +137,74 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Frames and the floor are timed in alternating blocks of a second each, so that a change in how busy
-  // the machine is falls on both alike; the figures are medians.
+  // Frames and the floor are timed in alternating blocks of a second of play, so that a change in how busy
+  // the machine is falls on both alike. Each floor block runs exactly the physics steps its frames ran and
+  // one crowd update per frame. A repeat is `frames` frames; its figures are the totals over its blocks, so
+  // the frames that spawn or clear traffic count as they cost. The first block is a warm-up and not timed.
   PhysicsSystem& physics = w.system<PhysicsSystem>();
   NavigationSystem& nav = w.system<NavigationSystem>();
-  const float fixedDt = w.time().fixedDeltaTime;
-  std::vector<double> frame, floor;
-  int cars = 0, people = 0, policeCars = 0, officers = 0;
+  const double fixedDt = w.time().fixedDeltaTime;
+  constexpr int kBlock = 30;
+  const int blocksPerRepeat = (frames + kBlock - 1) / kBlock;
+  std::vector<double> frameMs, floorMs, ratio;
+  long cars = 0, people = 0, policeCars = 0, officers = 0, counted = 0;
   GameObject* system = w.findWithTag("system");
-  double stepsOwed = 0;
-  for (int done = 0; done < frames;) {  // whole blocks of 30 frames
-    auto t0 = Clock::now();
-    for (int k = 0; k < 30; ++k, ++done) {
-      Input::setAxis(Input::Source::Script, "Steer", (done / 60) % 3 == 1 ? 0.25f : 0.0f);
-      w.runFrame(kFrame);
-      cars += traffic->liveCars();
-      people += traffic->livePedestrians();
-      if (police && system)
-        for (Transform* t : system->transform().children()) {
-          policeCars += t->gameObject().getComponent<PoliceCar>() ? 1 : 0;
-          auto* ai = t->gameObject().getComponent<EnemyAI>();
-          officers += ai && !ai->isDead ? 1 : 0;
-        }
+  int driven = 0;
+  for (int repeat = -1; repeat < repeats; ++repeat) {
+    double frameTotal = 0, floorTotal = 0;
+    for (int b = 0; b < (repeat < 0 ? 1 : blocksPerRepeat); ++b) {
+      const double fixedBefore = w.time().fixedTime;
+      auto t0 = Clock::now();
+      for (int k = 0; k < kBlock; ++k, ++driven) {
+        Input::setAxis(Input::Source::Script, "Steer", (driven / 60) % 3 == 1 ? 0.25f : 0.0f);
+        w.runFrame(kFrame);
+        if (repeat < 0) continue;
+        ++counted;
+        cars += traffic->liveCars();
+        people += traffic->livePedestrians();
+        if (police && system)
+          for (Transform* t : system->transform().children()) {
+            policeCars += t->gameObject().getComponent<PoliceCar>() ? 1 : 0;
+            auto* ai = t->gameObject().getComponent<EnemyAI>();
+            officers += ai && !ai->isDead ? 1 : 0;
+          }
+      }
+      const double frameBlock = msSince(t0);
+      const long steps = std::lround((w.time().fixedTime - fixedBefore) / fixedDt);
+      // The floor: the same number of physics steps and a crowd update per frame, nothing else.
+      t0 = Clock::now();
+      for (long k = 0; k < kBlock; ++k) {
+        for (long i = steps * k / kBlock; i < steps * (k + 1) / kBlock; ++i) physics.fixedStep(w, static_cast<float>(fixedDt));
+        nav.update(w, kFrame);
+      }
+      const double floorBlock = msSince(t0);
+      if (verbose)
+        std::printf("block %d.%d: frames %.3f ms, floor %.3f ms (%ld steps)\n", repeat, b, frameBlock / kBlock,
+                    floorBlock / kBlock, steps);
+      frameTotal += frameBlock;
+      floorTotal += floorBlock;
     }
-    frame.push_back(msSince(t0) / 30);
-    // The floor: the physics step and the crowd update alone, as often per frame as the frames ran them
-    // (five fixed steps every three frames).
-    t0 = Clock::now();
-    for (int k = 0; k < 30; ++k) {
-      stepsOwed += kFrame / fixedDt;
-      for (; stepsOwed >= 1.0 - 1e-6; stepsOwed -= 1.0) physics.fixedStep(w, fixedDt);
-      nav.update(w, kFrame);
-    }
-    floor.push_back(msSince(t0) / 30);
+    if (repeat < 0) continue;
+    const double n = static_cast<double>(blocksPerRepeat * kBlock);
+    frameMs.push_back(frameTotal / n);
+    floorMs.push_back(floorTotal / n);
+    ratio.push_back(floorTotal > 0 ? frameTotal / floorTotal : 0.0);
+    if (verbose)
+      std::printf("repeat %d: frame %.3f ms, floor %.3f ms, ratio %.3f\n", repeat, frameMs.back(), floorMs.back(),
+                  ratio.back());
   }
 
-  const double frameMs = median(frame), floorMs = median(floor);
-  std::printf("freemode_floor_ms: %.3f\n", floorMs);
-  std::printf("freemode_frame_ms: %.3f\n", frameMs);
-  std::printf("traffic_cars: %.1f\n", static_cast<double>(cars) / static_cast<double>(frame.size() * 30));
-  std::printf("pedestrians: %.1f\n", static_cast<double>(people) / static_cast<double>(frame.size() * 30));
+  const double n = static_cast<double>(std::max(1L, counted));
+  std::printf("freemode_floor_ms: %.3f\n", median(floorMs));
+  std::printf("freemode_frame_ms: %.3f\n", median(frameMs));
+  std::printf("traffic_cars: %.1f\n", static_cast<double>(cars) / n);
+  std::printf("pedestrians: %.1f\n", static_cast<double>(people) / n);
   if (police) {
-    const double n = static_cast<double>(frame.size() * 30);
-    std::printf("police_cars: %.1f\n", policeCars / n);
-    std::printf("officers: %.1f\n", officers / n);
+    std::printf("police_cars: %.1f\n", static_cast<double>(policeCars) / n);
+    std::printf("officers: %.1f\n", static_cast<double>(officers) / n);
   }
-  std::printf("freemode_over_floor: %.3f\n", floorMs > 0 ? frameMs / floorMs : 0.0);
+  std::printf("freemode_over_floor_min: %.3f\n", *std::min_element(ratio.begin(), ratio.end()));
+  std::printf("freemode_over_floor_max: %.3f\n", *std::max_element(ratio.begin(), ratio.end()));
+  std::printf("freemode_over_floor: %.3f\n", median(ratio));
   return 0;
 }

@@ -475,6 +475,79 @@ TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
   EXPECT_TRUE(redAt(1028, 369));   // and its head to the right
 }
 
+// Overlapping widgets of different kinds (flat panels, icons, round discs, text) show in the order the
+// canvas holds them, however the drawer gathers them into draws; and a ring filled to a fifth shows only
+// that fifth, a panel's rounded corner leaves its corner pixel clear.
+TEST(Screenshot, OverlappingWidgetsOfEveryKindShowInCanvasOrder) {
+  Log::setEcho(false);
+  World w;
+  w.createObject("Camera")->addComponent<Camera>();
+  GameObject* canvas = w.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  auto widget = [&](const char* name, Vec2 at, Vec2 size) {
+    GameObject* o = w.createObject(name, &canvas->transform());
+    o->addComponent<UIRect>()->anchorAt({0, 0}, at, size);
+    return o;
+  };
+  auto panel = [&](const char* name, Vec2 at, Vec2 size, Color c, float radius = 0) {
+    auto* p = widget(name, at, size)->addComponent<Panel>();
+    p->color = c;
+    p->cornerRadius = radius;
+  };
+  auto image = [&](const char* name, Vec2 at, Vec2 size, const char* icon, Color c) {
+    auto* im = widget(name, at, size)->addComponent<Image>();
+    im->icon = icon;
+    im->color = c;
+    return im;
+  };
+  const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), yellow(1, 1, 0, 1);
+  panel("Ground", {200, 360}, {240, 240}, red, 30);
+  image("Star", {200, 360}, {220, 220}, "star", green);     // textured, over the ground
+  panel("Cover", {200, 360}, {100, 100}, blue);             // flat, over the star
+  image("Far star", {700, 360}, {200, 200}, "star", green); // textured again, clear of the cover
+  image("Top star", {200, 360}, {60, 60}, "star", yellow);  // textured, over the cover
+  image("Disc", {700, 360}, {60, 60}, "circle", blue);      // round, over the far star
+  GameObject* label = widget("Label", {700, 360}, {40, 40});
+  auto* t = label->addComponent<Text>();
+  t->text = "I";
+  t->fontSize = 40;
+  t->color = yellow;
+  t->shadow = false;
+  Image* ring = image("Ring", {1050, 360}, {200, 200}, "ring", green);
+  ring->fillMethod = FillMethod::Radial;
+  ring->fillAmount = 0.2f;
+  w.step();
+  std::string path = outPath("widget_order.png");
+  shoot(w, path);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  auto is = [&](int x, int y, Vec3 want) {
+    const Vec3 c = p.at(x, y);
+    return glm::length(c - want) < 0.2f;
+  };
+  // Window rows run from the top: layout y 360 is row 360.
+  EXPECT_TRUE(is(200, 360, Vec3(1, 1, 0))) << "the top star over the cover";
+  EXPECT_TRUE(is(165, 360, Vec3(0, 0, 1))) << "the cover over the star, beside the top star";
+  EXPECT_TRUE(is(200, 280, Vec3(0, 1, 0))) << "the star over the ground, above the cover";
+  EXPECT_TRUE(is(95, 255, Vec3(1, 0, 0))) << "the ground's inner corner area";
+  EXPECT_FALSE(is(81, 241, Vec3(1, 0, 0))) << "the ground's rounded corner pixel is clear";
+  EXPECT_TRUE(is(700, 280, Vec3(0, 1, 0))) << "the far star";
+  EXPECT_TRUE(is(680, 360, Vec3(0, 0, 1))) << "the disc over the far star";
+  // The letter, over the disc: a bright yellow stroke somewhere in its middle row.
+  bool letter = false;
+  for (int x = 690; x < 710; ++x) letter = letter || is(x, 360, Vec3(1, 1, 0));
+  EXPECT_TRUE(letter) << "the text over the disc";
+  // The ring's fifth runs from twelve o'clock to about two.
+  const float rr = 100 * 0.82f;
+  EXPECT_TRUE(is(1050 + static_cast<int>(rr * std::sin(0.6f)), 360 - static_cast<int>(rr * std::cos(0.6f)),
+                 Vec3(0, 1, 0)));
+  EXPECT_FALSE(is(1050 + static_cast<int>(rr * std::sin(2.0f)), 360 - static_cast<int>(rr * std::cos(2.0f)),
+                  Vec3(0, 1, 0)));
+  EXPECT_FALSE(is(1050 - static_cast<int>(rr * std::sin(0.6f)), 360 - static_cast<int>(rr * std::cos(0.6f)),
+                  Vec3(0, 1, 0)));
+}
+
 // The sky looking straight at the sun: a round bright disc in the middle of the picture, fading into a
 // glow, with the open sky well away from it; a building in front of the sun hides the disc.
 TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {

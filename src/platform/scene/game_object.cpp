@@ -11,15 +11,25 @@ namespace sky {
 // ---- Transform --------------------------------------------------------------------------------------
 
 void Transform::markDirty() {
+  // Already marked and nobody has looked since (see marked_): moving it again changes nothing a reader
+  // could tell apart, so a second edit in a row, or an edit under a parent that was just moved, stops here.
+  if (marked_) return;
   // Children inherit our pose, so they are stale too.
   dirty_ = true;
   ++version_;
   if (watched_ && !queued_) owner_->world().queueMoved(*this);
   for (Transform* c : children_) c->markDirty();
+  marked_ = true;
+}
+
+void Transform::clearMark() const {
+  // A marked parent vouches for all of its children, so it cannot stay marked above one that is not.
+  for (const Transform* t = this; t && t->marked_; t = t->parent_) t->marked_ = false;
 }
 
 void Transform::updateWorld() const {
   if (!dirty_) return;
+  clearMark();
   Mat4 local = math::trs(localPosition_, localRotation_, localScale_);
   if (parent_) {
     world_ = parent_->localToWorldMatrix() * local;
@@ -78,8 +88,14 @@ void Transform::setRotation(const Quat& q) {
 }
 void Transform::setEulerAngles(const Vec3& deg) { setRotation(math::euler(deg)); }
 void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
-  setRotation(q);
-  setPosition(p);
+  if (parent_) {
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    localPosition_ = Vec3(parent_->worldToLocalMatrix() * Vec4(p, 1.0f));
+  } else {
+    localRotation_ = glm::normalize(q);
+    localPosition_ = p;
+  }
+  markDirty();
 }
 
 Vec3 Transform::forward() const { return rotation() * math::forward(); }

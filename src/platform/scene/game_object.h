@@ -77,13 +77,18 @@ class Transform {
   int siblingIndex() const;
   void setSiblingIndex(int i);
 
-  // Changes every time this transform's world pose may have changed (its own or an ancestor's edit).
-  uint64_t version() const { return version_; }
+  // Differs from every value it gave before whenever this transform's world pose may have changed since
+  // (its own edit, an ancestor's, a new parent).
+  uint64_t version() const {
+    if (marked_) clearMark();
+    return version_;
+  }
 
  private:
   friend class GameObject;
   friend class World;
   void markDirty();
+  void clearMark() const;
   void updateWorld() const;
 
   GameObject* owner_ = nullptr;
@@ -95,6 +100,10 @@ class Transform {
   mutable bool dirty_ = true;
   bool watched_ = false;  // its moves are reported to the world (World::watchMoves)
   bool queued_ = false;   // on the world's list of moved objects
+  // Set by markDirty, cleared as soon as anyone may have seen the result: while set, this transform and
+  // every one below it are dirty, queued if watched, and nobody has read their version since it changed,
+  // so marking them again would change nothing.
+  mutable bool marked_ = false;
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
   uint64_t version_ = 1;

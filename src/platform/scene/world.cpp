@@ -105,6 +105,7 @@ void World::queueMoved(Transform& t) {
 void World::takeMoved(std::vector<GameObject*>& out) {
   out.clear();
   for (Transform* t : moved_) {
+    t->clearMark();  // its next move must queue it again
     t->queued_ = false;
     out.push_back(t->owner_);
   }

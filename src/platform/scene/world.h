@@ -262,7 +262,10 @@ class World {
   // Moves of watched objects, for engine systems that keep their own copy of where things are (physics):
   // after watchMoves(o), every change of o's world pose (its own, a parent's, a new parent) or of its
   // layer puts o once on a list that takeMoved hands over and empties. What does not move costs nothing.
-  void watchMoves(GameObject& o) { o.transform_.watched_ = true; }
+  void watchMoves(GameObject& o) {
+    o.transform_.clearMark();  // a marked transform promises it is queued if watched
+    o.transform_.watched_ = true;
+  }
   void takeMoved(std::vector<GameObject*>& out);
 
   // Delayed-call and routine plumbing used by Component.

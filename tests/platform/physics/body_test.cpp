@@ -451,6 +451,72 @@ TEST_F(PhysicsWorld, AStaticColliderMovedByGameCodeIsSynced) {
   }
 }
 
+// Moved twice between two steps, in every order the game's code does it (a parent and then its child, one
+// object twice with a look between): the collider is where the last move put it, and nowhere else.
+TEST_F(PhysicsWorld, AChildColliderMovedTwiceBeforeAStepIsWhereTheLastMovePutIt) {
+  struct Case {
+    const char* how;
+    bool onBody;  // the wall's parent is a kinematic body rather than static content
+  };
+  const Case cases[] = {{"parent then child", false}, {"child then parent", false}, {"parent twice", false},
+                        {"child, look, child", false}, {"parent, version, parent", false},
+                        {"parent then child", true}, {"parent twice", true}, {"new parent, then it moves", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + (c.onBody ? " (on a kinematic body)" : ""));
+    World world;
+    GameObject* base = world.createObject("base");
+    GameObject* wall = world.createObject("wall", &base->transform());
+    wall->addComponent<BoxCollider>()->size = {2, 2, 2};
+    GameObject* lorry = world.createObject("lorry");
+    lorry->transform().setPosition({0, 0, 40});
+    lorry->addComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+    if (c.onBody) {
+      base->addComponent<SphereCollider>()->radius = 0.1f;
+      base->addComponent<Rigidbody>()->isKinematic = true;
+    } else {
+      base->setStatic(true);
+      wall->setStatic(true);
+    }
+    world.step(2, 0.02f);
+    ASSERT_TRUE(Physics::raycast({0, 0, -10}, {0, 0, 1}, 20));
+    Transform& baseT = base->transform();
+    Transform& wallT = wall->transform();
+    const std::string how = c.how;
+    if (how == "parent then child") {
+      baseT.setPosition({10, 0, 0});
+      wallT.setPosition({30, 0, 0});
+    } else if (how == "child then parent") {
+      wallT.setPosition({20, 0, 0});
+      baseT.setPosition({10, 0, 0});
+    } else if (how == "parent twice") {
+      baseT.setPosition({10, 0, 0});
+      baseT.setPosition({30, 0, 0});
+    } else if (how == "child, look, child") {
+      wallT.setPosition({10, 0, 0});
+      EXPECT_FLOAT_EQ(wallT.position().x, 10);
+      wallT.setPosition({30, 0, 0});
+    } else if (how == "parent, version, parent") {
+      baseT.setPosition({10, 0, 0});
+      (void)wallT.version();
+      baseT.setPosition({30, 0, 0});
+    } else if (how == "new parent, then it moves") {
+      wallT.setParent(&lorry->transform());
+      lorry->transform().setPosition({30, 0, 40});
+    }
+    world.step(1, 0.02f);
+    // The wall's distance along a ray at x, or -1 if the ray does not meet it (the body's own small sphere
+    // sits at the base's place).
+    auto wallAt = [&](float x) {
+      for (const RaycastHit& h : Physics::raycastAll({x, 0, -10}, {0, 0, 1}, 20))
+        if (h.gameObject == wall) return h.distance;
+      return -1.0f;
+    };
+    EXPECT_LT(wallAt(0), 0) << "still where it was";
+    EXPECT_LT(wallAt(10), 0) << "where the first move put it";
+    EXPECT_NEAR(wallAt(30), 9, 1e-3f);
+  }
+}
+
 TEST_F(PhysicsWorld, ASleepingBodyCostsNothingPerStep) {
   GameObject* g = ground();
   g->setStatic(true);

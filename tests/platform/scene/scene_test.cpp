@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,123 @@ TEST_F(SceneTest, TransformsComposeThroughParents) {
   EXPECT_NEAR(math::angle(c->transform().rotation(), math::euler(0, 90, 0)), 0, 1e-2f);
   Vec3 local = p->transform().inverseTransformPoint(p->transform().transformPoint({1, 2, 3}));
   EXPECT_NEAR(local.z, 3, 1e-4f);
+}
+
+// Edits of a small hierarchy in a row, read in between in the ways the engine's readers do: the physics and the
+// renderer by version alone (their caches), the physics' moved list by takeMoved, game code by the pose. After
+// every edit a reader must see a change if the world pose changed since it last looked, and a pose read must
+// equal the one composed afresh from the local poses.
+TEST_F(SceneTest, EveryReaderSeesEveryMoveHoweverTheEditsFollowEachOther) {
+  struct Op {
+    char kind;  // m move to x, t turn by x degrees, p parent `who` under `to` (x != 0: keep the world pose),
+                // v read the version, w read the pose, k take the moved list
+    const char* who;
+    float x;
+    const char* to;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+  };
+  const Case cases[] = {
+      {"a grandchild's version read between two moves of the root",
+       {{'m', "r", 10, ""}, {'v', "g", 0, ""}, {'m', "r", 20, ""}, {'v', "g", 0, ""}, {'w', "g", 0, ""}}},
+      {"the child's version read, then the grandchild's, between moves",
+       {{'m', "r", 10, ""}, {'v', "a", 0, ""}, {'m', "r", 20, ""}, {'v', "g", 0, ""}, {'m', "r", 30, ""},
+        {'v', "g", 0, ""}, {'v', "a", 0, ""}}},
+      {"the moved list taken between two moves of the root",
+       {{'m', "r", 10, ""}, {'k', "", 0, ""}, {'m', "r", 20, ""}, {'k', "", 0, ""}, {'m', "a", 5, ""},
+        {'m', "r", 1, ""}, {'k', "", 0, ""}}},
+      {"the grandchild moved, then its root",
+       {{'m', "g", 7, ""}, {'v', "g", 0, ""}, {'m', "r", 10, ""}, {'v', "g", 0, ""}, {'k', "", 0, ""},
+        {'w', "g", 0, ""}}},
+      {"a child moved to another parent, which then moves",
+       {{'m', "q", 50, ""}, {'v', "a", 0, ""}, {'k', "", 0, ""}, {'p', "a", 1, "q"}, {'v', "a", 0, ""},
+        {'k', "", 0, ""}, {'m', "q", 60, ""}, {'v', "g", 0, ""}, {'k', "", 0, ""}, {'m', "q", 70, ""},
+        {'v', "g", 0, ""}, {'w', "a", 0, ""}}},
+      {"a child moved under a parent just moved, keeping its local pose",
+       {{'m', "q", 50, ""}, {'v', "g", 0, ""}, {'p', "a", 0, "q"}, {'v', "g", 0, ""}, {'k', "", 0, ""},
+        {'w', "g", 0, ""}, {'p', "a", 0, "r"}, {'v', "g", 0, ""}, {'k', "", 0, ""}}},
+      {"the root turned twice, the grandchild's version read between",
+       {{'t', "r", 30, ""}, {'v', "g", 0, ""}, {'t', "r", 45, ""}, {'v', "g", 0, ""}, {'k', "", 0, ""},
+        {'t', "a", 10, ""}, {'w', "a", 0, ""}, {'t', "r", 5, ""}, {'v', "g", 0, ""}}},
+      {"poses read between moves of the root",
+       {{'m', "r", 10, ""}, {'w', "g", 0, ""}, {'m', "r", 20, ""}, {'w', "g", 0, ""}, {'v', "g", 0, ""},
+        {'m', "r", 30, ""}, {'w', "a", 0, ""}, {'m', "r", 40, ""}, {'v', "g", 0, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    std::map<std::string, GameObject*> obj;
+    obj["r"] = w.createObject("r");
+    obj["q"] = w.createObject("q");
+    obj["q"]->transform().setPosition({100, 0, 0});
+    obj["a"] = w.createObject("a", &obj["r"]->transform());
+    obj["a"]->transform().setLocalPosition({0, 0, 2});
+    obj["g"] = w.createObject("g", &obj["a"]->transform());
+    obj["g"]->transform().setLocalPosition({1, 0, 0});
+    obj["g"]->transform().setLocalRotation(math::euler(0, 20, 0));
+    w.watchMoves(*obj["a"]);
+    w.watchMoves(*obj["g"]);
+    // The world pose composed from the local poses, without the transforms' own cache.
+    auto fresh = [](const Transform& t) {
+      Mat4 m(1);
+      for (const Transform* p = &t; p; p = p->parent())
+        m = math::trs(p->localPosition(), p->localRotation(), p->localScale()) * m;
+      return m;
+    };
+    std::map<std::string, uint64_t> version;
+    std::map<std::string, Mat4> poseAtVersion, poseAtTake;
+    for (auto& [name, o] : obj) {
+      version[name] = o->transform().version();
+      poseAtVersion[name] = poseAtTake[name] = fresh(o->transform());
+    }
+    std::vector<GameObject*> moved;
+    w.takeMoved(moved);
+    auto checkVersion = [&](const std::string& name, const Op& op) {
+      const Transform& t = obj[name]->transform();
+      const uint64_t v = t.version();
+      if (fresh(t) != poseAtVersion[name]) {
+        EXPECT_NE(v, version[name]) << name << " moved since its version was read (op " << op.kind << ")";
+      }
+      version[name] = v;
+      poseAtVersion[name] = fresh(t);
+    };
+    auto checkPose = [&](const std::string& name) {
+      const Transform& t = obj[name]->transform();
+      const Mat4 m = fresh(t);
+      const Vec3 at = t.position();
+      EXPECT_NEAR(math::length(at - Vec3(m[3])), 0, 1e-4f) << name;
+      EXPECT_NEAR(math::angle(t.rotation(), glm::normalize(glm::quat_cast(Mat3(m)))), 0, 0.05f) << name;
+    };
+    auto checkTake = [&] {
+      w.takeMoved(moved);
+      for (const char* name : {"a", "g"}) {
+        const bool listed = std::find(moved.begin(), moved.end(), obj[name]) != moved.end();
+        if (fresh(obj[name]->transform()) != poseAtTake[name]) {
+          EXPECT_TRUE(listed) << name << " moved since the list was last taken";
+        }
+        poseAtTake[name] = fresh(obj[name]->transform());
+      }
+    };
+    for (const Op& op : c.ops) {
+      Transform& t = obj[op.who[0] ? op.who : "r"]->transform();
+      switch (op.kind) {
+        case 'm': t.setPosition({op.x, 0, op.x * 0.5f}); break;
+        case 't': t.setPositionAndRotation(t.position() + Vec3(0, 1, 0), math::euler(0, op.x, 0) * t.rotation()); break;
+        case 'p': t.setParent(&obj[op.to]->transform(), op.x != 0); break;
+        case 'v': checkVersion(op.who, op); break;
+        case 'w': checkPose(op.who); break;
+        case 'k': checkTake(); break;
+        default: FAIL() << "unknown op " << op.kind;
+      }
+    }
+    for (const char* name : {"r", "q", "a", "g"}) {
+      checkVersion(name, {'v', name, 0, ""});
+      checkPose(name);
+    }
+    checkTake();
+  }
 }
 
 // Stands for state that outlives scenes.
