@@ -52,6 +52,13 @@ float arc(P p, P c, float r, float halfWidth, float a0, float a1) {
   return std::min(glm::length(p - e0), glm::length(p - e1)) - halfWidth;
 }
 
+// The plain discs and rings: radii in icon units (the cell's half side less its clear border).
+struct Round {
+  const char* name;
+  float inner, outer;
+};
+constexpr Round kRounds[] = {{"circle", 0, 0.95f}, {"disc", 0, 0.95f}, {"ring", 0.69f, 0.95f}};
+
 std::vector<P> star(int points, float outer, float inner, float startDeg = 90) {
   std::vector<P> v;
   for (int i = 0; i < points * 2; ++i) {
@@ -65,9 +72,9 @@ std::vector<P> star(int points, float outer, float inner, float startDeg = 90) {
 std::vector<std::pair<std::string, Shape>> shapes() {
   std::vector<std::pair<std::string, Shape>> s;
   auto add = [&](const char* n, Shape f) { s.emplace_back(n, std::move(f)); };
-  add("circle", [](P p) { return circle(p, {0, 0}, 0.95f); });
-  add("disc", [](P p) { return circle(p, {0, 0}, 0.95f); });
-  add("ring", [](P p) { return ring(p, {0, 0}, 0.82f, 0.13f); });
+  for (const Round& r : kRounds)
+    add(r.name, [r](P p) { return r.inner > 0 ? ring(p, {0, 0}, 0.5f * (r.inner + r.outer), 0.5f * (r.outer - r.inner))
+                                              : circle(p, {0, 0}, r.outer); });
   add("star", [](P p) { return polygon(p, star(5, 0.98f, 0.42f)); });
   add("heart", [](P p) {
     float l = circle(p, {-0.42f, 0.3f}, 0.45f), r = circle(p, {0.42f, 0.3f}, 0.45f);
@@ -216,6 +223,7 @@ IconAtlas buildIconAtlas(int cell) {
   const int cols = 8;
   const int rows = static_cast<int>((all.size() + 1 + cols - 1) / cols);
   IconAtlas a;
+  a.cell = cell;
   a.width = cols * cell;
   a.height = rows * cell;
   a.rgba.assign(static_cast<size_t>(a.width) * a.height * 4, 0);
@@ -234,15 +242,25 @@ IconAtlas buildIconAtlas(int cell) {
   for (size_t i = 0; i < all.size(); ++i) {
     int c = static_cast<int>(i) + 1;
     int ox = (c % cols) * cell, oy = (c / cols) * cell;
+    int x0 = cell, y0 = cell, x1 = -1, y1 = -1;
     for (int y = 0; y < cell; ++y)
       for (int x = 0; x < cell; ++x) {
         P p((x + 0.5f - cell * 0.5f) / scale, (cell * 0.5f - (y + 0.5f)) / scale);
         float d = all[i].second(p) * scale;  // in pixels
         put(ox + x, oy + y, 0.5f - d);
+        if (a.rgba[(static_cast<size_t>(oy + y) * a.width + ox + x) * 4 + 3] > 0) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
       }
-    a.uv[all[i].first] = Vec4(static_cast<float>(ox) / a.width, static_cast<float>(oy) / a.height,
-                              static_cast<float>(ox + cell) / a.width, static_cast<float>(oy + cell) / a.height);
+    const std::string& name = all[i].first;
+    a.uv[name] = Vec4(static_cast<float>(ox) / a.width, static_cast<float>(oy) / a.height,
+                      static_cast<float>(ox + cell) / a.width, static_cast<float>(oy + cell) / a.height);
+    const float cf = static_cast<float>(cell);
+    a.bounds[name] = x1 < 0 ? Vec4(0)  // nothing drawn at all
+                            : Vec4(std::max(0, x0 - 1) / cf, std::max(0, y0 - 1) / cf, std::min(cell, x1 + 2) / cf,
+                                   std::min(cell, y1 + 2) / cf);
   }
+  for (const Round& r : kRounds) a.rounds[r.name] = Vec2(r.inner, r.outer) * scale;
   return a;
 }
 

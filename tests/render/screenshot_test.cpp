@@ -475,6 +475,79 @@ TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
   EXPECT_TRUE(redAt(1028, 369));   // and its head to the right
 }
 
+// Overlapping widgets of different kinds (flat panels, icons, round discs, text) show in the order the
+// canvas holds them, however the drawer gathers them into draws; and a ring filled to a fifth shows only
+// that fifth, a panel's rounded corner leaves its corner pixel clear.
+TEST(Screenshot, OverlappingWidgetsOfEveryKindShowInCanvasOrder) {
+  Log::setEcho(false);
+  World w;
+  w.createObject("Camera")->addComponent<Camera>();
+  GameObject* canvas = w.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  auto widget = [&](const char* name, Vec2 at, Vec2 size) {
+    GameObject* o = w.createObject(name, &canvas->transform());
+    o->addComponent<UIRect>()->anchorAt({0, 0}, at, size);
+    return o;
+  };
+  auto panel = [&](const char* name, Vec2 at, Vec2 size, Color c, float radius = 0) {
+    auto* p = widget(name, at, size)->addComponent<Panel>();
+    p->color = c;
+    p->cornerRadius = radius;
+  };
+  auto image = [&](const char* name, Vec2 at, Vec2 size, const char* icon, Color c) {
+    auto* im = widget(name, at, size)->addComponent<Image>();
+    im->icon = icon;
+    im->color = c;
+    return im;
+  };
+  const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), yellow(1, 1, 0, 1);
+  panel("Ground", {200, 360}, {240, 240}, red, 30);
+  image("Star", {200, 360}, {220, 220}, "star", green);     // textured, over the ground
+  panel("Cover", {200, 360}, {100, 100}, blue);             // flat, over the star
+  image("Far star", {700, 360}, {200, 200}, "star", green); // textured again, clear of the cover
+  image("Top star", {200, 360}, {60, 60}, "star", yellow);  // textured, over the cover
+  image("Disc", {700, 360}, {60, 60}, "circle", blue);      // round, over the far star
+  GameObject* label = widget("Label", {700, 360}, {40, 40});
+  auto* t = label->addComponent<Text>();
+  t->text = "I";
+  t->fontSize = 40;
+  t->color = yellow;
+  t->shadow = false;
+  Image* ring = image("Ring", {1050, 360}, {200, 200}, "ring", green);
+  ring->fillMethod = FillMethod::Radial;
+  ring->fillAmount = 0.2f;
+  w.step();
+  std::string path = outPath("widget_order.png");
+  shoot(w, path);
+  if (::testing::Test::IsSkipped()) return;
+  Picture p;
+  ASSERT_TRUE(load(path, p));
+  auto is = [&](int x, int y, Vec3 want) {
+    const Vec3 c = p.at(x, y);
+    return glm::length(c - want) < 0.2f;
+  };
+  // Window rows run from the top: layout y 360 is row 360.
+  EXPECT_TRUE(is(200, 360, Vec3(1, 1, 0))) << "the top star over the cover";
+  EXPECT_TRUE(is(165, 360, Vec3(0, 0, 1))) << "the cover over the star, beside the top star";
+  EXPECT_TRUE(is(200, 280, Vec3(0, 1, 0))) << "the star over the ground, above the cover";
+  EXPECT_TRUE(is(95, 255, Vec3(1, 0, 0))) << "the ground's inner corner area";
+  EXPECT_FALSE(is(81, 241, Vec3(1, 0, 0))) << "the ground's rounded corner pixel is clear";
+  EXPECT_TRUE(is(700, 280, Vec3(0, 1, 0))) << "the far star";
+  EXPECT_TRUE(is(680, 360, Vec3(0, 0, 1))) << "the disc over the far star";
+  // The letter, over the disc: a bright yellow stroke somewhere in its middle row.
+  bool letter = false;
+  for (int x = 690; x < 710; ++x) letter = letter || is(x, 360, Vec3(1, 1, 0));
+  EXPECT_TRUE(letter) << "the text over the disc";
+  // The ring's fifth runs from twelve o'clock to about two.
+  const float rr = 100 * 0.82f;
+  EXPECT_TRUE(is(1050 + static_cast<int>(rr * std::sin(0.6f)), 360 - static_cast<int>(rr * std::cos(0.6f)),
+                 Vec3(0, 1, 0)));
+  EXPECT_FALSE(is(1050 + static_cast<int>(rr * std::sin(2.0f)), 360 - static_cast<int>(rr * std::cos(2.0f)),
+                  Vec3(0, 1, 0)));
+  EXPECT_FALSE(is(1050 - static_cast<int>(rr * std::sin(0.6f)), 360 - static_cast<int>(rr * std::cos(0.6f)),
+                  Vec3(0, 1, 0)));
+}
+
 // The sky looking straight at the sun: a round bright disc in the middle of the picture, fading into a
 // glow, with the open sky well away from it; a building in front of the sun hides the disc.
 TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
@@ -522,6 +595,82 @@ TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
     EXPECT_LT(far, near) << "the glow fades";
     EXPECT_GT(p.at(160 + 120, 120).b, p.at(160 + 120, 120).r) << "open sky away from the sun";
   }
+}
+
+// A pillar in the sun on flat ground, seen from several sides and distances within the shadow distance:
+// its shadow darkens the ground where the sun's ray through it lands and not beside it, and the pillar's
+// face turned from the sun looks the same with shadows as without. The shadow map follows the view, so
+// each view is fitted anew.
+TEST(Screenshot, APillarsShadowFallsAwayFromTheSunSeenFromAnySide) {
+  Log::setEcho(false);
+  World w;
+  GameObject* sun = w.createObject("sun");
+  sun->transform().setRotation(math::euler(50, 30, 0));
+  sun->addComponent<Light>();
+  w.createObject("look")->addComponent<RenderSettings>();  // shadows to 70 m
+  auto block = [&](const char* name, Vec3 at, Vec3 size) {
+    GameObject* o = w.createObject(name);
+    o->transform().setPosition(at);
+    o->transform().setLocalScale(size);
+    o->addComponent<MeshRenderer>()->setMaterial(0, "#a0a0a0");
+  };
+  block("ground", {0, -0.1f, 0}, {300, 0.2f, 300});
+  block("pillar", {0, 6, 0}, {1.2f, 12, 1.2f});
+  GameObject* camObj = w.createObject("camera");
+  auto* cam = camObj->addComponent<Camera>();
+  cam->setActive();
+  // Along the ground away from the sun, 5 m from the pillar: in its 12 m shadow. Beside that, 4 m off
+  // the ray: in the sun.
+  Vec3 away = sun->transform().forward();
+  away.y = 0;
+  away = math::normalize(away);
+  const Vec3 side(-away.z, 0, away.x);
+  const Vec3 shade = away * 5.0f, lit = away * 5.0f + side * 4.0f;
+  const Vec3 backFace = -away * 0.6f + Vec3(0, 3, 0);  // on the pillar's side turned from the sun
+  const Vec2 size(640, 360);
+  auto bright = [](Vec3 c) { return (c.r + c.g + c.b) / 3; };
+  auto onScreen = [&](Vec3 s) { return s.z > 0 && s.x > 2 && s.y > 2 && s.x < size.x - 3 && s.y < size.y - 3; };
+  struct View {
+    Vec3 from;  // relative to the shaded spot
+    const char* what;
+  };
+  const View views[] = {{side * 18.0f + Vec3(0, 9, 0), "from the side"},
+                        {-side * 18.0f + Vec3(0, 9, 0), "from the other side"},
+                        {away * 20.0f + Vec3(0, 10, 0), "facing the pillar's shaded side"},
+                        {(away + side) * 14.0f + Vec3(0, 7, 0), "at a slant"},
+                        {side * 50.0f + Vec3(0, 18, 0), "from 53 m"}};
+  const std::string path = outPath("pillar_shadow.png");
+  int backFacesSeen = 0;
+  for (const View& v : views) {
+    SCOPED_TRACE(v.what);
+    camObj->transform().setPosition(shade + v.from);
+    camObj->transform().lookAt((shade + lit) * 0.5f);
+    w.step(1, 0.0f);
+    const Vec3 spots[3] = {cam->worldToScreenPoint(shade, size), cam->worldToScreenPoint(lit, size),
+                           cam->worldToScreenPoint(backFace, size)};
+    ASSERT_TRUE(onScreen(spots[0]) && onScreen(spots[1])) << "both spots are in the picture";
+    const bool backSeen = onScreen(spots[2]) &&
+                          math::dot(math::normalize(camObj->transform().position() - backFace), away) > 0.3f;
+    backFacesSeen += backSeen ? 1 : 0;
+    float look[2][3] = {};  // [shadows on, off][spot]
+    for (int on = 0; on < 2; ++on) {
+      graphicsSettings().shadows = on == 0;
+      shoot(w, path, static_cast<int>(size.x), static_cast<int>(size.y));
+      graphicsSettings().shadows = true;
+      if (::testing::Test::IsSkipped()) return;
+      Picture p;
+      ASSERT_TRUE(load(path, p));
+      for (int k = 0; k < 3; ++k)
+        if (k < 2 || backSeen) look[on][k] = bright(p.at(static_cast<int>(spots[k].x), static_cast<int>(spots[k].y)));
+    }
+    EXPECT_LT(look[0][0], look[0][1] * 0.8f) << "the pillar's shadow";
+    EXPECT_NEAR(look[0][1], look[1][1], 2.0f / 255) << "the sunlit ground beside it";
+    EXPECT_NEAR(look[1][0], look[1][1], 0.04f) << "without shadows the two spots look alike";
+    if (backSeen) {
+      EXPECT_NEAR(look[0][2], look[1][2], 2.0f / 255) << "the face the sun does not light";
+    }
+  }
+  EXPECT_GE(backFacesSeen, 1) << "some view shows the pillar's shaded side";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Recast build of a tiled navigation mesh. Tiles are independent, so worker threads take them one at a time
 // from a shared counter; the finished tile data is added to the Detour mesh on the calling thread.
-// Tiles whose voxels are all alike (open ground, a lake, one wide roof) share the costly voxel steps.
+// Tiles whose voxels are alike (open ground, a lake, one wide roof, the city's edge) share the costly
+// voxel steps.
 #include "platform/navigation/navmesh_impl.h"
 
 #include <DetourNavMeshBuilder.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <type_traits>
 #include <thread>
@@ -114,49 +114,75 @@ class BuildContext : public rcContext {
   }
 };
 
-// Tiles whose heightfield holds one and the same span in every column give the same compact heightfield,
-// distance field and regions wherever they lie: those are voxel data, and only the field's bounds place
-// them in the world. The first tile of each kind is built in full and kept; the others of that kind take
-// its regions with their own bounds and run only the steps that read the bounds (contours, polygons,
-// detail), so every tile comes out exactly as a full build makes it.
-class UniformTiles {
+// What a tile's heightfield holds when each column has at most one span and all spans are alike (the
+// same bottom, top and area): that span and which columns have it. Open ground, a lake bed, a wide roof,
+// or the city's edge running through a row of tiles at the same place in each.
+struct ColumnPattern {
+  uint32_t span = 0;
+  std::vector<uint64_t> filled;  // one bit per column
+  bool operator==(const ColumnPattern& o) const { return span == o.span && filled == o.filled; }
+};
+
+// False for a heightfield with a column of several spans, spans that differ, or no span at all.
+bool columnPattern(const rcHeightfield& hf, ColumnPattern& out) {
+  const int columns = hf.width * hf.height;
+  out.filled.assign(static_cast<size_t>((columns + 63) / 64), 0);
+  const rcSpan* first = nullptr;
+  for (int i = 0; i < columns; ++i) {
+    const rcSpan* s = hf.spans[i];
+    if (!s) continue;
+    if (s->next) return false;
+    if (!first) first = s;
+    else if (s->smin != first->smin || s->smax != first->smax || s->area != first->area) return false;
+    out.filled[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+  }
+  if (!first) return false;
+  out.span = (static_cast<uint32_t>(first->smin) << (RC_SPAN_HEIGHT_BITS + 6)) |
+             (static_cast<uint32_t>(first->smax) << 6) | static_cast<uint32_t>(first->area);
+  return true;
+}
+
+// Tiles with the same column pattern (and no area mark) give the same compact heightfield, distance field
+// and regions wherever they lie: those are voxel data, and only the field's bounds place them in the
+// world. The first tile of each pattern is built in full and kept; the others take a copy of its regions
+// with their own bounds and run only the steps that read the bounds (contours, polygons, detail), so
+// every tile comes out exactly as a full build makes it.
+class AlikeTiles {
  public:
   std::atomic<int> shared{0};  // tiles that took a kept tile's regions
 
-  UniformTiles() = default;
-  UniformTiles(const UniformTiles&) = delete;
-  UniformTiles& operator=(const UniformTiles&) = delete;
-  ~UniformTiles() {
-    for (auto& kind : kinds_) rcFreeCompactHeightfield(kind.second);
+  AlikeTiles() = default;
+  AlikeTiles(const AlikeTiles&) = delete;
+  AlikeTiles& operator=(const AlikeTiles&) = delete;
+  ~AlikeTiles() {
+    for (auto& k : kept_) rcFreeCompactHeightfield(k.second);
   }
-  const rcCompactHeightfield* find(uint32_t kind) {
+  const rcCompactHeightfield* find(const ColumnPattern& p) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = kinds_.find(kind);
-    return it == kinds_.end() ? nullptr : it->second;
+    for (const auto& k : kept_)
+      if (k.first == p) return k.second;
+    return nullptr;
   }
-  // Keeps `chf` (read-only from now on) when its kind has none yet; false leaves it with the caller.
-  bool keep(uint32_t kind, rcCompactHeightfield* chf) {
+  bool full() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return kinds_.emplace(kind, chf).second;
+    return kept_.size() >= kMaxKept;
+  }
+  // Keeps `chf` (read-only from now on) when its pattern has none yet and there is room; false leaves it
+  // with the caller.
+  bool keep(const ColumnPattern& p, rcCompactHeightfield* chf) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kMaxKept) return false;
+    for (const auto& k : kept_)
+      if (k.first == p) return false;
+    kept_.emplace_back(p, chf);
+    return true;
   }
 
  private:
+  static constexpr size_t kMaxKept = 64;  // a kept tile is a few hundred kB
   std::mutex mutex_;
-  std::map<uint32_t, rcCompactHeightfield*> kinds_;
+  std::vector<std::pair<ColumnPattern, rcCompactHeightfield*>> kept_;
 };
-
-// The kind of a heightfield whose columns each hold exactly one span, all with the same bottom, top and
-// area; -1 for any other.
-int64_t uniformKind(const rcHeightfield& hf) {
-  const rcSpan* first = hf.spans[0];
-  if (!first || first->next) return -1;
-  for (int i = 1; i < hf.width * hf.height; ++i) {
-    const rcSpan* s = hf.spans[i];
-    if (!s || s->next || s->smin != first->smin || s->smax != first->smax || s->area != first->area) return -1;
-  }
-  return (static_cast<int64_t>(first->smin) << (RC_SPAN_HEIGHT_BITS + 6)) |
-         (static_cast<int64_t>(first->smax) << 6) | static_cast<int64_t>(first->area);
-}
 
 // A copy of a compact heightfield with the given bounds across the ground (every tile spans the same
 // heights). nullptr when out of memory.
@@ -207,7 +233,7 @@ struct BuildInput {
   std::vector<unsigned char> triAreas;  // Recast area per triangle after the slope test
   std::vector<std::vector<int>> tileTris;
   std::vector<std::vector<int>> tileBoxes;
-  UniformTiles* uniform = nullptr;
+  AlikeTiles* alike = nullptr;
 };
 
 // Fills the cells of a solid box inside the tile's heightfield with one span each.
@@ -227,17 +253,30 @@ void rasterizeBox(rcContext& ctx, rcHeightfield& hf, const NavMeshGeometry::Box&
   int smax = std::clamp(static_cast<int>(std::ceil(hi)), smin + 1, RC_SPAN_MAX_HEIGHT);
   const unsigned char area = navdetail::recastArea(box.top);
   const bool axisAligned = box.sinYaw == 0.0f;
+  if (axisAligned) {
+    // The cells whose centres lie inside are one run of columns and one of rows: trim the ends by the
+    // same centre test, then fill without testing each cell.
+    auto inside = [cs](int i, float start, float centre, float half) {
+      float p = start + (i + 0.5f) * cs;
+      return !(std::abs(p - centre) > half);
+    };
+    while (x0 <= x1 && !inside(x0, hf.bmin[0], box.center.x, box.half.x)) ++x0;
+    while (x1 >= x0 && !inside(x1, hf.bmin[0], box.center.x, box.half.x)) --x1;
+    while (z0 <= z1 && !inside(z0, hf.bmin[2], box.center.z, box.half.z)) ++z0;
+    while (z1 >= z0 && !inside(z1, hf.bmin[2], box.center.z, box.half.z)) --z1;
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
+                  mergeThreshold);
+    return;
+  }
   for (int z = z0; z <= z1; ++z) {
     for (int x = x0; x <= x1; ++x) {
       float px = hf.bmin[0] + (x + 0.5f) * cs, pz = hf.bmin[2] + (z + 0.5f) * cs;
       float dx = px - box.center.x, dz = pz - box.center.z;
-      if (!axisAligned) {
-        float lx = box.cosYaw * dx - box.sinYaw * dz;
-        float lz = box.sinYaw * dx + box.cosYaw * dz;
-        dx = lx;
-        dz = lz;
-      }
-      if (std::abs(dx) > box.half.x || std::abs(dz) > box.half.z) continue;
+      float lx = box.cosYaw * dx - box.sinYaw * dz;
+      float lz = box.sinYaw * dx + box.cosYaw * dz;
+      if (std::abs(lx) > box.half.x || std::abs(lz) > box.half.z) continue;
       rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
                 mergeThreshold);
     }
@@ -301,17 +340,18 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     return !(m.max.x < cfg.bmin[0] || m.min.x > cfg.bmax[0] || m.max.z < cfg.bmin[2] || m.min.z > cfg.bmax[2]);
   };
   // An area mark changes a tile's voxels by where it lies, so a marked tile is built in full.
-  const int64_t kind = !in.settings.shareAlikeTiles || std::any_of(g.marks().begin(), g.marks().end(), marked)
-                           ? -1
-                           : uniformKind(*c.solid);
-  if (kind >= 0) {
-    if (const rcCompactHeightfield* kept = in.uniform->find(static_cast<uint32_t>(kind))) {
+  ColumnPattern pattern;
+  const bool patterned = in.settings.shareAlikeTiles &&
+                         std::none_of(g.marks().begin(), g.marks().end(), marked) &&
+                         columnPattern(*c.solid, pattern);
+  if (patterned) {
+    if (const rcCompactHeightfield* kept = in.alike->find(pattern)) {
       c.chf = placedCopy(*kept, cfg);
       if (!c.chf) {
         error = "out of memory for a compact heightfield";
         return false;
       }
-      in.uniform->shared.fetch_add(1);
+      in.alike->shared.fetch_add(1);
       return finishTile(in, cfg, ctx, *c.chf, tx, tz, out, error);
     }
   }
@@ -341,12 +381,12 @@ bool buildTile(const BuildInput& in, int tx, int tz, TileResult& out, std::strin
     error = "regions failed: " + ctx.firstError;
     return false;
   }
-  // Kept for the tiles of its kind only when its bounds are the tile's own, as a placed copy's are.
+  // Kept for the tiles of its pattern only when its bounds are the tile's own, as a placed copy's are.
   const rcCompactHeightfield& chf = *c.chf;
-  if (kind >= 0 && chf.bmin[0] == cfg.bmin[0] && chf.bmin[2] == cfg.bmin[2] && chf.bmax[0] == cfg.bmax[0] &&
-      chf.bmax[2] == cfg.bmax[2] && !in.uniform->find(static_cast<uint32_t>(kind))) {
+  if (patterned && chf.bmin[0] == cfg.bmin[0] && chf.bmin[2] == cfg.bmin[2] && chf.bmax[0] == cfg.bmax[0] &&
+      chf.bmax[2] == cfg.bmax[2] && !in.alike->full() && !in.alike->find(pattern)) {
     rcCompactHeightfield* kept = placedCopy(chf, cfg);
-    if (kept && !in.uniform->keep(static_cast<uint32_t>(kind), kept)) rcFreeCompactHeightfield(kept);
+    if (kept && !in.alike->keep(pattern, kept)) rcFreeCompactHeightfield(kept);
   }
   return finishTile(in, cfg, ctx, *c.chf, tx, tz, out, error);
 }
@@ -451,8 +491,8 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
     return fail("invalid navigation build settings");
 
   BuildInput in;
-  UniformTiles uniform;
-  in.uniform = &uniform;
+  AlikeTiles alike;
+  in.alike = &alike;
   in.geometry = &geometry;
   in.settings = s;
   NavBounds b = geometry.bounds();
@@ -596,7 +636,7 @@ std::shared_ptr<NavMeshData> NavMeshData::build(const NavMeshGeometry& geometry,
   }
   NavBounds nb{Vec3(in.origin[0], in.origin[1], in.origin[2]), b.max};
   auto data = Impl::wrap(mesh, s, nb);
-  data->impl_->sharedTiles = uniform.shared.load();
+  data->impl_->sharedTiles = alike.shared.load();
   return data;
 }
 

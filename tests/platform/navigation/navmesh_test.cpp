@@ -256,9 +256,10 @@ TEST_F(NavCacheTest, SavedMeshLoadsBackUnderItsKeyOnly) {
   EXPECT_EQ(st, NavCacheStatus::Missing);
 }
 
-// Tiles with alike voxels (open ground, a wide roof, a lower bed) share their voxel steps; every tile must
-// still come out byte for byte as a full build makes it, wherever the ground starts (bounds that are not
-// whole multiples of a cell give each tile different float bounds).
+// Tiles with alike voxels (open ground, a wide roof, a lower bed, the ground's edge crossing a row of tiles
+// at the same place in each) share their voxel steps; every tile must still come out byte for byte as a
+// full build makes it, wherever the ground starts (bounds that are not whole multiples of a cell give
+// each tile different float bounds).
 TEST_F(NavCacheTest, TilesThatShareTheirVoxelStepsGiveTheSameFileAsAFullBuild) {
   struct Case {
     const char* name;
