@@ -43,8 +43,9 @@ struct Offscreen {
     return true;
   }
 
-  // One frame, finished (the read back waits for llvmpipe's threads); seconds it took.
-  double drawFinished(World& w) {
+  // One frame, finished (the read back waits for llvmpipe's threads); seconds it took. Not inlined, so
+  // that a profiler can count one frame (valgrind --toggle-collect on this function).
+  [[gnu::noinline]] double drawFinished(World& w) {
     unsigned char px[4];
     auto t0 = std::chrono::steady_clock::now();
     renderer->draw(w, kWidth, kHeight, fbo);

@@ -13,6 +13,7 @@
 //   bench_play_view --scale=F          the render scale setting (default 1)
 //   bench_play_view --no-shadows       the shadows setting off
 //   bench_play_view --no-occlusion     draws what the buildings hide too (for comparison)
+//   bench_play_view --no-hud           draws the views without the HUD (what the HUD costs)
 //   bench_play_view --street-only      only the street view, nothing else (for profilers)
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
@@ -97,7 +98,7 @@ bool picture(World& w, const std::string& dir, const char* name) {
 int main(int argc, char** argv) {
   std::string pictures;
   int frames = 120;
-  bool streetOnly = false, noOcclusion = false;
+  bool streetOnly = false, noOcclusion = false, noHud = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-shadows") graphicsSettings().shadows = false;
     else if (a == "--no-occlusion") noOcclusion = true;
     else if (a == "--street-only") streetOnly = true;
+    else if (a == "--no-hud") noHud = true;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
       return 2;
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
   auto playOptions = [&] {
     render::RenderOptions o;
     o.occlusion = !noOcclusion;
+    o.drawUI = !noHud;
     return o;
   };
   Figures f;

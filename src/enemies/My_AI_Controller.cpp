@@ -60,7 +60,7 @@ void My_AI_Controller::update() {
   if (fallen_ || !a || !a->isActiveAndEnabled() || a->pathPending()) return;
   // A new destination once the last one is reached (or was never found): as soon as a path is computed
   // would turn the walker about every frame.
-  if (a->hasPath() && a->remainingDistance() > a->stoppingDistance + 0.5f) return;
+  if (a->hasPath() && a->remainingDistanceAbove(a->stoppingDistance + 0.5f)) return;
   MuckAbout();
 }
 

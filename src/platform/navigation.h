@@ -272,6 +272,9 @@ class NavMeshAgent : public Component {
   bool hasPath() const;
   // Distance along the path to the destination; 0 without a path, infinity while the path is pending.
   float remainingDistance() const;
+  // remainingDistance() > d, without walking the path while the goal is farther than d in a straight line
+  // (the path is never shorter than that).
+  bool remainingDistanceAbove(float d) const;
   Vec3 velocity() const;
   Vec3 nextPosition() const;  // the agent's simulated position on the mesh
   bool isOnNavMesh() const;

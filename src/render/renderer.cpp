@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -41,6 +42,7 @@ layout(location = 6) in vec4 i_m3;
 layout(location = 7) in vec4 i_tint;
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
+uniform vec2 u_shadowArea;   // the corner of the shadow map in use, as a share of its side
 uniform vec4 u_color[8];
 uniform vec4 u_emissive[8];  // w: 1 for unlit
 uniform float u_pattern[8];
@@ -48,6 +50,7 @@ uniform vec3 u_sunDir;       // towards the sun
 uniform vec3 u_sunColor;
 uniform vec3 u_skyAmbient;
 uniform vec3 u_groundAmbient;
+uniform int u_sunSide;  // 0: every face; 1: only the faces the sun lights; 2: only the others
 out vec3 v_world;
 out vec3 v_lit;       // colour under the light that shadows do not block, plus glow
 out vec3 v_sunlit;    // colour added by the sun where it is not shadowed
@@ -92,9 +95,14 @@ void main() {
   v_world = w.xyz;
 #if SHADOW
   vec4 ls = u_lightViewProj * vec4(w.xyz + n * 0.06, 1.0);
-  v_shadow = ls.xyz / ls.w * 0.5 + 0.5;
+  v_shadow = vec3((ls.xy / ls.w * 0.5 + 0.5) * u_shadowArea, ls.z / ls.w * 0.5 + 0.5);
 #endif
   gl_Position = u_viewProj * w;
+  // A face the sun does not light has nothing for the shadow lookup to darken, so the objects that may
+  // be shadowed are drawn in two parts: the sunlit faces with the lookup, the others without it. A flat
+  // face's vertices agree on which part it is in; the dropped ones are moved outside the view.
+  if (u_sunSide != 0 && (u_sunSide == 1) != (em.w < 0.5 && dot(n, u_sunDir) > 0.0))
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
 }
 )";
 
@@ -122,14 +130,15 @@ uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowOn;
+uniform vec2 u_shadowArea;
 out vec4 o_color;
 
 void main() {
   vec3 lit = v_lit;
   vec3 sunlit = v_sunlit;
 #if SHADOW
-  if (u_shadowOn > 0.5 && sunlit != vec3(0.0) && v_shadow.x > 0.0 && v_shadow.y > 0.0 && v_shadow.x < 1.0 &&
-      v_shadow.y < 1.0 && v_shadow.z < 1.0)
+  if (u_shadowOn > 0.5 && sunlit != vec3(0.0) && v_shadow.x > 0.0 && v_shadow.y > 0.0 &&
+      v_shadow.x < u_shadowArea.x && v_shadow.y < u_shadowArea.y && v_shadow.z < 1.0)
     sunlit *= texture(u_shadowMap, v_shadow);  // one comparison; linear filtering softens the edge
 #endif
   vec3 color = lit + sunlit;
@@ -412,7 +421,7 @@ struct Renderer::Impl {
 
   struct LitUniforms {
     GLint viewProj, lightViewProj, color, emissive, pattern, sunDir, sunColor, skyAmbient, groundAmbient, camPos,
-        fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount;
+        fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount, sunSide, shadowArea;
   } u[kLitVariants]{};
 
   MeshGL& mesh(const std::string& key, const std::string& name, bool smooth) {
@@ -591,7 +600,8 @@ bool Renderer::init(std::string& error) {
               uniform(p, "u_sunColor"),  uniform(p, "u_skyAmbient"),    uniform(p, "u_groundAmbient"),
               uniform(p, "u_camPos"),    uniform(p, "u_fogColor"),      uniform(p, "u_fog"),
               uniform(p, "u_shadowMap"), uniform(p, "u_shadowOn"),      uniform(p, "u_plPos"),
-              uniform(p, "u_plColor"),   uniform(p, "u_plCount")};
+              uniform(p, "u_plColor"),   uniform(p, "u_plCount"),       uniform(p, "u_sunSide"),
+              uniform(p, "u_shadowArea")};
   }
   if (!(m.depth = buildProgram(kDepthVS, kDepthFS, e))) return error = "depth shader: " + e, false;
   if (!(m.sky = buildProgram(kSkyVS, kSkyFS, e))) return error = "sky shader: " + e, false;
@@ -714,29 +724,44 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   });
   if (points.size() > 4) points.resize(4);
 
-  // Shadow volume: an orthographic box around the near part of the view, snapped to whole texels so
-  // that shadows do not shimmer as the camera moves.
+  // Shadow volume: an orthographic box along the sun's rays around the part of the view that gets
+  // shadows (from the near plane to the shadow distance), reaching 250 m towards the sun for what casts
+  // into it. Its texels keep one size (a square map's side covers that part of the view seen from any
+  // side) and its corner sits on their grid, so shadows neither shimmer nor change sharpness as the
+  // camera moves or turns; only the map's corner that the box needs is drawn and read.
   const bool shadows = opt.shadows && gs.shadows && sunShadows && env.shadowDistance > 0;
+  const int shadowMapSize = math::clamp(opt.shadowMapSize, 64, 4096);
   Mat4 lightVP(1);
   std::array<Plane, 6> lightPlanes{};
+  int shadowW = 0, shadowH = 0;
   if (shadows) {
-    float D = std::max(5.0f, env.shadowDistance);
-    float hh = D * std::tan(fovY * 0.5f), hw = hh * aspect;
-    float R = std::sqrt(D * D * 0.25f + hw * hw + hh * hh);
-    Vec3 c = camPos + camFwd * (D * 0.5f);
-    float back = R + 250;
-    Vec3 up = std::fabs(sunTravel.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    Mat4 lv = glm::lookAtLH(c - sunTravel * back, c, up);
-    Mat4 lp = glm::orthoLH_NO(-R, R, -R, R, 0.0f, back + R);
-    Mat4 vp = lp * lv;
-    Vec4 o = vp * Vec4(0, 0, 0, 1);
-    float half = static_cast<float>(opt.shadowMapSize) * 0.5f;
-    Vec2 snapped = glm::round(Vec2(o) * half) / half;
-    lp[3][0] += snapped.x - o.x;
-    lp[3][1] += snapped.y - o.y;
+    const float D = std::max(5.0f, env.shadowDistance);
+    const float slope = std::tan(fovY * 0.5f);
+    const float hh = D * slope, hw = hh * aspect;
+    const float texel = 2.0f * std::sqrt(D * D * 0.25f + hw * hw + hh * hh) / static_cast<float>(shadowMapSize);
+    const Vec3 up = std::fabs(sunTravel.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Mat4 lv = glm::lookAtLH(Vec3(0), sunTravel, up);  // the sun's view, turned only
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    const float nearZ = cam ? std::max(0.01f, cam->nearClipPlane) : 0.3f;
+    for (float z : {std::min(nearZ, D), D})
+      for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) {
+          const Vec3 p = camPos + camFwd * z + camRight * (sx * z * slope * aspect) + camUp * (sy * z * slope);
+          const Vec3 q(lv * Vec4(p, 1));
+          lo = glm::min(lo, q);
+          hi = glm::max(hi, q);
+        }
+    lo.x = std::floor(lo.x / texel) * texel;
+    lo.y = std::floor(lo.y / texel) * texel;
+    shadowW = math::clamp(static_cast<int>(std::ceil((hi.x - lo.x) / texel)), 1, shadowMapSize);
+    shadowH = math::clamp(static_cast<int>(std::ceil((hi.y - lo.y) / texel)), 1, shadowMapSize);
+    const Mat4 lp = glm::orthoLH_NO(lo.x, lo.x + static_cast<float>(shadowW) * texel, lo.y,
+                                    lo.y + static_cast<float>(shadowH) * texel, lo.z - 250.0f, hi.z + 1.0f);
     lightVP = lp * lv;
     lightPlanes = frustumPlanes(lightVP);
   }
+  const Vec2 shadowArea(static_cast<float>(shadowW) / static_cast<float>(shadowMapSize),
+                        static_cast<float>(shadowH) / static_cast<float>(shadowMapSize));
 
   // Gather: every mesh into its batch if the camera sees it, and into the casters if it shadows the view.
   const auto gatherStart = std::chrono::steady_clock::now();
@@ -916,11 +941,15 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
 
   // Shadow pass.
   if (shadows) {
-    ensureShadowMap(opt.shadowMapSize);
+    ensureShadowMap(shadowMapSize);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, shadowSize, shadowSize);
+    glViewport(0, 0, shadowW, shadowH);
     glDepthMask(GL_TRUE);
+    // The corner in use and a texel's border around it, which the filtered lookup at its edge reads.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, std::min(shadowW + 1, shadowSize), std::min(shadowH + 1, shadowSize));
     glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(depth);
@@ -964,6 +993,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glUniform3fv(lu.fogColor, 1, &rgb(env.fogColor)[0]);
     glUniform2f(lu.fog, fog.x, fog.y);
     glUniform1f(lu.shadowOn, shadows ? 1.0f : 0.0f);
+    glUniform2f(lu.shadowArea, shadowArea.x, shadowArea.y);
     glUniform1i(lu.shadowMap, 0);
     if (plBit) {
       glUniform4fv(lu.plPos, 4, &plPos[0][0]);
@@ -990,12 +1020,21 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
       anyPattern = anyPattern || pattern[s] > 0;
     }
-    // The instances in the shadow volume with the shadow lookup, then the others without it.
+    // The instances in the shadow volume with the shadow lookup (a flat mesh: only on its sunlit faces,
+    // its other faces without it), then the others without it.
     const size_t count = b.instances.size() / kInstanceFloats;
-    for (bool inShadow : {true, false}) {
-      const size_t first = inShadow ? 0 : b.shadowed, n = inShadow ? b.shadowed : count - b.shadowed;
-      if (n == 0) continue;
-      const int v = plBit | (anyPattern ? 1 : 0) | (inShadow ? 4 : 0);
+    const bool flat = b.meshKey.find('~') == std::string::npos;
+    struct Part {
+      bool lookup;
+      int sunSide;
+      size_t first, n;
+    };
+    const Part parts[3] = {{true, flat ? 1 : 0, 0, b.shadowed},
+                           {false, 2, 0, flat ? b.shadowed : 0},
+                           {false, 0, b.shadowed, count - b.shadowed}};
+    for (const Part& part : parts) {
+      if (part.n == 0) continue;
+      const int v = plBit | (anyPattern ? 1 : 0) | (part.lookup ? 4 : 0);
       if (v != current) {
         glUseProgram(lit[v]);
         current = v;
@@ -1004,8 +1043,9 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       glUniform4fv(lu.color, kMaxSlots, &colors[0][0]);
       glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
       glUniform1fv(lu.pattern, kMaxSlots, pattern);
-      drawInstances(*b.mesh, b.firstInstance + first, n, b.instances.data() + first * kInstanceFloats,
-                    opt.instancing);
+      glUniform1i(lu.sunSide, part.sunSide);
+      drawInstances(*b.mesh, b.firstInstance + part.first, part.n,
+                    b.instances.data() + part.first * kInstanceFloats, opt.instancing);
     }
   }
   // Leave the instance attributes as plain arrays for whoever binds these VAOs next.

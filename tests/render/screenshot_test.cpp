@@ -597,5 +597,81 @@ TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
   }
 }
 
+// A pillar in the sun on flat ground, seen from several sides and distances within the shadow distance:
+// its shadow darkens the ground where the sun's ray through it lands and not beside it, and the pillar's
+// face turned from the sun looks the same with shadows as without. The shadow map follows the view, so
+// each view is fitted anew.
+TEST(Screenshot, APillarsShadowFallsAwayFromTheSunSeenFromAnySide) {
+  Log::setEcho(false);
+  World w;
+  GameObject* sun = w.createObject("sun");
+  sun->transform().setRotation(math::euler(50, 30, 0));
+  sun->addComponent<Light>();
+  w.createObject("look")->addComponent<RenderSettings>();  // shadows to 70 m
+  auto block = [&](const char* name, Vec3 at, Vec3 size) {
+    GameObject* o = w.createObject(name);
+    o->transform().setPosition(at);
+    o->transform().setLocalScale(size);
+    o->addComponent<MeshRenderer>()->setMaterial(0, "#a0a0a0");
+  };
+  block("ground", {0, -0.1f, 0}, {300, 0.2f, 300});
+  block("pillar", {0, 6, 0}, {1.2f, 12, 1.2f});
+  GameObject* camObj = w.createObject("camera");
+  auto* cam = camObj->addComponent<Camera>();
+  cam->setActive();
+  // Along the ground away from the sun, 5 m from the pillar: in its 12 m shadow. Beside that, 4 m off
+  // the ray: in the sun.
+  Vec3 away = sun->transform().forward();
+  away.y = 0;
+  away = math::normalize(away);
+  const Vec3 side(-away.z, 0, away.x);
+  const Vec3 shade = away * 5.0f, lit = away * 5.0f + side * 4.0f;
+  const Vec3 backFace = -away * 0.6f + Vec3(0, 3, 0);  // on the pillar's side turned from the sun
+  const Vec2 size(640, 360);
+  auto bright = [](Vec3 c) { return (c.r + c.g + c.b) / 3; };
+  auto onScreen = [&](Vec3 s) { return s.z > 0 && s.x > 2 && s.y > 2 && s.x < size.x - 3 && s.y < size.y - 3; };
+  struct View {
+    Vec3 from;  // relative to the shaded spot
+    const char* what;
+  };
+  const View views[] = {{side * 18.0f + Vec3(0, 9, 0), "from the side"},
+                        {-side * 18.0f + Vec3(0, 9, 0), "from the other side"},
+                        {away * 20.0f + Vec3(0, 10, 0), "facing the pillar's shaded side"},
+                        {(away + side) * 14.0f + Vec3(0, 7, 0), "at a slant"},
+                        {side * 50.0f + Vec3(0, 18, 0), "from 53 m"}};
+  const std::string path = outPath("pillar_shadow.png");
+  int backFacesSeen = 0;
+  for (const View& v : views) {
+    SCOPED_TRACE(v.what);
+    camObj->transform().setPosition(shade + v.from);
+    camObj->transform().lookAt((shade + lit) * 0.5f);
+    w.step(1, 0.0f);
+    const Vec3 spots[3] = {cam->worldToScreenPoint(shade, size), cam->worldToScreenPoint(lit, size),
+                           cam->worldToScreenPoint(backFace, size)};
+    ASSERT_TRUE(onScreen(spots[0]) && onScreen(spots[1])) << "both spots are in the picture";
+    const bool backSeen = onScreen(spots[2]) &&
+                          math::dot(math::normalize(camObj->transform().position() - backFace), away) > 0.3f;
+    backFacesSeen += backSeen ? 1 : 0;
+    float look[2][3] = {};  // [shadows on, off][spot]
+    for (int on = 0; on < 2; ++on) {
+      graphicsSettings().shadows = on == 0;
+      shoot(w, path, static_cast<int>(size.x), static_cast<int>(size.y));
+      graphicsSettings().shadows = true;
+      if (::testing::Test::IsSkipped()) return;
+      Picture p;
+      ASSERT_TRUE(load(path, p));
+      for (int k = 0; k < 3; ++k)
+        if (k < 2 || backSeen) look[on][k] = bright(p.at(static_cast<int>(spots[k].x), static_cast<int>(spots[k].y)));
+    }
+    EXPECT_LT(look[0][0], look[0][1] * 0.8f) << "the pillar's shadow";
+    EXPECT_NEAR(look[0][1], look[1][1], 2.0f / 255) << "the sunlit ground beside it";
+    EXPECT_NEAR(look[1][0], look[1][1], 0.04f) << "without shadows the two spots look alike";
+    if (backSeen) {
+      EXPECT_NEAR(look[0][2], look[1][2], 2.0f / 255) << "the face the sun does not light";
+    }
+  }
+  EXPECT_GE(backFacesSeen, 1) << "some view shows the pillar's shaded side";
+}
+
 }  // namespace
 }  // namespace sky

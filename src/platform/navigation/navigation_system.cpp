@@ -604,6 +604,14 @@ bool NavMeshAgent::hasPath() const {
 
 float NavMeshAgent::remainingDistance() const { return system_ ? system_->impl_->remaining(*this) : 0.0f; }
 
+bool NavMeshAgent::remainingDistanceAbove(float d) const {
+  const dtCrowdAgent* ag = system_ ? system_->impl_->crowdAgent(*this) : nullptr;
+  if (ag && hasDestination_ && !wantsDestination_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+      ag->corridor.getPathCount() > 0 && dtVdist(ag->npos, ag->targetPos) > d)
+    return true;
+  return remainingDistance() > d;
+}
+
 Vec3 NavMeshAgent::velocity() const {
   const dtCrowdAgent* ag = system_ ? system_->impl_->crowdAgent(*this) : nullptr;
   return ag ? fromArr(ag->vel) : Vec3(0);

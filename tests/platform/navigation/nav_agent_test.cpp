@@ -116,6 +116,24 @@ TEST_F(NavAgentTest, RemainingDistanceFollowsThePath) {
   EXPECT_LT(a->remainingDistance(), first - 2.0f);
 }
 
+TEST_F(NavAgentTest, RemainingDistanceAboveAnswersAsTheDistanceAlongThePathDoes) {
+  NavMeshAgent* a = spawn(Vec3(0, 0, -10));
+  EXPECT_FALSE(a->remainingDistanceAbove(0.5f)) << "no destination";
+  a->setDestination(Vec3(0, 0, 10));
+  EXPECT_TRUE(a->remainingDistanceAbove(1000.0f)) << "pending";
+  world_.step(2);
+  ASSERT_TRUE(a->hasPath());
+  const float along = a->remainingDistance();
+  ASSERT_GT(along, 30.0f);  // round the wall; the straight line is 20 m
+  // Below the straight line, between it and the path, and beyond the path.
+  for (float d : {5.0f, 19.0f, 25.0f, along - 0.5f, along + 0.5f, 60.0f}) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(a->remainingDistanceAbove(d), a->remainingDistance() > d);
+  }
+  EXPECT_TRUE(a->remainingDistanceAbove(25.0f)) << "the path, not the straight line, is what counts";
+  EXPECT_FALSE(a->remainingDistanceAbove(along + 0.5f));
+}
+
 TEST_F(NavAgentTest, StopAndResumeKeepThePath) {
   NavMeshAgent* a = spawn(Vec3(-18, 0, -10));
   a->setDestination(Vec3(-18, 0, 10));
