@@ -315,6 +315,13 @@ GameObject::GameObject(World& w, std::string name) : world_(&w), name_(std::move
 
 GameObject::~GameObject() = default;
 
+void GameObject::setTag(std::string t) {
+  if (t == tag_) return;
+  std::string old = std::move(tag_);
+  tag_ = std::move(t);
+  world_->retag(*this, old);
+}
+
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) {
     Log::errorf("layer {} of '{}' is outside 0..31", layer, name_);

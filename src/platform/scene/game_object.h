@@ -222,7 +222,7 @@ class GameObject final : public Object {
   const std::string& name() const { return name_; }
   void setName(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void setTag(std::string t) { tag_ = std::move(t); }
+  void setTag(std::string t);
   bool compareTag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
   void setLayer(int layer);
@@ -312,6 +312,7 @@ class GameObject final : public Object {
   World* world_;
   std::string name_;
   std::string tag_ = "Untagged";
+  uint64_t order_ = 0;  // creation order in its world
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;

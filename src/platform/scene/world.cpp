@@ -76,6 +76,7 @@ World* World::currentOrNull() { return g_current; }
 
 GameObject* World::createObject(std::string name, Transform* parent) {
   auto* o = new GameObject(*this, std::move(name));
+  o->order_ = ++objectOrder_;
   objects_.push_back(o);
   if (parent) {
     o->transform_.parent_ = parent;
@@ -307,6 +308,12 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
   auto deadObject = [](const GameObject* o) { return o->destroyRequested_; };
   auto deadComponent = [](const Component* c) { return c->destroyRequested_; };
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), deadObject), objects_.end());
+  for (GameObject* o : subtree)
+    if (auto it = tagged_.find(o->tag_); it != tagged_.end()) {
+      auto& list = it->second;
+      list.erase(std::remove(list.begin(), list.end(), o), list.end());
+      if (list.empty()) tagged_.erase(it);
+    }
   if (movedDead)
     moved_.erase(std::remove_if(moved_.begin(), moved_.end(), [&](Transform* t) { return deadObject(t->owner_); }),
                  moved_.end());
@@ -408,15 +415,36 @@ GameObject* World::find(std::string_view path, bool includeInactive) const {
   return nullptr;
 }
 
+void World::retag(GameObject& o, const std::string& from) {
+  if (auto it = tagged_.find(from); it != tagged_.end()) {
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), &o), list.end());
+    if (list.empty()) tagged_.erase(it);
+  }
+  if (o.tag_ == kUntagged) return;
+  auto& list = tagged_[o.tag_];
+  list.insert(std::upper_bound(list.begin(), list.end(), o.order_,
+                               [](uint64_t order, const GameObject* g) { return order < g->order_; }),
+              &o);
+}
+
+// The objects a tag lookup walks: those with the tag, in creation order (every object for "Untagged").
+const std::vector<GameObject*>& World::taggedOrAll(std::string_view tag) const {
+  if (tag == kUntagged) return objects_;
+  static const std::vector<GameObject*> none;
+  auto it = tagged_.find(tag);
+  return it == tagged_.end() ? none : it->second;
+}
+
 GameObject* World::findWithTag(std::string_view tag) const {
-  for (GameObject* o : objects_)
+  for (GameObject* o : taggedOrAll(tag))
     if (o->tag_ == tag && o->activeInHierarchy() && !o->destroyRequested_) return o;
   return nullptr;
 }
 
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* o : objects_)
+  for (GameObject* o : taggedOrAll(tag))
     if (o->tag_ == tag && o->activeInHierarchy() && !o->destroyRequested_) out.push_back(o);
   return out;
 }

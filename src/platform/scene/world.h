@@ -314,9 +314,17 @@ class World {
   void destroyComponentNow(Component* c);
   void markDestroy(GameObject* o);
   void changeScene(const std::string& name);
+  // Moves `o` from the list of tag `from` to that of its tag now.
+  void retag(GameObject& o, const std::string& from);
+  const std::vector<GameObject*>& taggedOrAll(std::string_view tag) const;
+  static constexpr std::string_view kUntagged = "Untagged";
 
   TimeState time_;
   std::vector<GameObject*> objects_;  // owned; creation order
+  uint64_t objectOrder_ = 0;
+  // Objects by tag ("Untagged" ones are not listed), each list in creation order: a tag lookup visits
+  // only the objects that have the tag.
+  std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
   std::vector<Component*> components_;  // creation order
   // Components by registered type and each of its bases below Component, creation order.
   std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;

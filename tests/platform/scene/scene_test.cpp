@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -445,6 +446,57 @@ TEST_F(SceneTest, FindByPathNameTagAndType) {
   EXPECT_EQ(world.findWithTag("Player"), nullptr);
   EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr);
   EXPECT_NE(world.findObjectOfType<Recorder>(true), nullptr);
+}
+
+// Tag lookups answer from the objects that have the tag; they must give what a walk over every object in
+// creation order gives, whatever order tags are given, changed, cleared and objects destroyed in.
+TEST_F(SceneTest, TagLookupsMatchAWalkOverEveryObjectInCreationOrder) {
+  auto walk = [&](std::string_view tag) {
+    std::vector<GameObject*> out;
+    for (GameObject* o : world.objects())
+      if (o->tag() == tag && o->activeInHierarchy() && !o->destroyRequested()) out.push_back(o);
+    return out;
+  };
+  std::vector<GameObject*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(world.createObject("o" + std::to_string(i)));
+  GameObject* child = world.createObject("child", &made[3]->transform());
+  // Tags given late and out of creation order.
+  for (int i : {9, 2, 7, 0, 5}) made[i]->setTag("Enemy");
+  for (int i : {11, 4}) made[i]->setTag("Player");
+  child->setTag("Enemy");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"tags as given", [] {}},
+      {"first enemy retagged", [&] { made[0]->setTag("Player"); }},
+      {"an enemy untagged", [&] { made[5]->setTag("Untagged"); }},
+      {"tagged again", [&] { made[5]->setTag("Enemy"); }},
+      {"the same tag set twice", [&] { made[2]->setTag("Enemy"); }},
+      {"a parent deactivated", [&] { made[3]->setActive(false); }},
+      {"a tagged object destroyed", [&] {
+         world.destroy(made[2]);
+         world.step(1, 1.0f / 30.0f);
+       }},
+      {"a destroy requested, frame not over", [&] { world.destroy(made[7]); }},
+      {"a new object tagged", [&] { world.createObject("late")->setTag("Enemy"); }},
+      {"the parent with a tagged child destroyed", [&] {
+         world.destroy(made[3]);
+         world.step(1, 1.0f / 30.0f);
+       }},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    for (const char* tag : {"Enemy", "Player", "Untagged", "Nobody"}) {
+      SCOPED_TRACE(tag);
+      const auto expected = walk(tag);
+      EXPECT_EQ(world.findAllWithTag(tag), expected);
+      EXPECT_EQ(world.findWithTag(tag), expected.empty() ? nullptr : expected.front());
+    }
+  }
+  EXPECT_EQ(walk("Enemy").size(), 3u);  // 5, 9 and the late one
 }
 
 TEST_F(SceneTest, TransformsComposeThroughParents) {
