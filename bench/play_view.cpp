@@ -15,6 +15,7 @@
 //   bench_play_view --no-occlusion     draws what the buildings hide too (for comparison)
 //   bench_play_view --no-hud           draws the views without the HUD (what the HUD costs)
 //   bench_play_view --street-only      only the street view, nothing else (for profilers)
+//   bench_play_view --roof-only        only the roof view (the street view is passed through untimed)
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
 #include "gameplay/AutoMoveAndRotate.h"
@@ -98,7 +99,7 @@ bool picture(World& w, const std::string& dir, const char* name) {
 int main(int argc, char** argv) {
   std::string pictures;
   int frames = 120;
-  bool streetOnly = false, noOcclusion = false, noHud = false;
+  bool streetOnly = false, roofOnly = false, noOcclusion = false, noHud = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-shadows") graphicsSettings().shadows = false;
     else if (a == "--no-occlusion") noOcclusion = true;
     else if (a == "--street-only") streetOnly = true;
+    else if (a == "--roof-only") roofOnly = true;
     else if (a == "--no-hud") noHud = true;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
   };
   Figures f;
 
-  if (!streetOnly) {
+  if (!streetOnly && !roofOnly) {
     World bare;
     bench::buildBareBoxes(bare);
     out.renderer->options.shadows = false;
@@ -152,10 +154,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The street: the hero's own camera at the start of level 1.
-  f.street = out.medianFps(w, frames);
-  f.streetStats = out.lastStats;
-  f.streetCpu = out.lastCpuMs;
-  bool ok = picture(w, pictures, "play_street.png");
+  bool ok = true;
+  if (!roofOnly) {
+    f.street = out.medianFps(w, frames);
+    f.streetStats = out.lastStats;
+    f.streetCpu = out.lastCpuMs;
+    ok = picture(w, pictures, "play_street.png");
+  }
   if (streetOnly) {
     std::printf("play_fps_street: %.1f\n", f.street);
     std::printf("play_cpu_ms_street: %.2f\n", f.streetCpu);
@@ -195,6 +200,12 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "bench_play_view: no Player or Shanti Roof in the scene\n");
     ok = false;
+  }
+  if (roofOnly) {
+    std::printf("play_fps_roof: %.1f\n", f.roof);
+    std::printf("play_cpu_ms_roof: %.2f\n", f.roofCpu);
+    render::detail::setWindowRenderer(nullptr);
+    return ok ? 0 : 1;
   }
 
   // The fail camera over the city, held still at its starting angle.

@@ -292,6 +292,7 @@ void main() {
 )";
 
 constexpr int kInstanceFloats = 20;  // model matrix (16) and tint (4)
+constexpr long long kSplitTriangles = 12;  // meshes drawn in sunlit and unlit parts: up to a box's faces
 constexpr int kMaxSlots = 8;
 
 // ---- Meshes and batches -------------------------------------------------------------------------------
@@ -1020,10 +1021,11 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
       anyPattern = anyPattern || pattern[s] > 0;
     }
-    // The instances in the shadow volume with the shadow lookup (a flat mesh: only on its sunlit faces,
-    // its other faces without it), then the others without it.
+    // The instances in the shadow volume with the shadow lookup, then the others without it. A flat
+    // box-like mesh (walls, blocks, the ground: few, big faces, so drawing them twice costs little vertex
+    // work) has the lookup only on its sunlit faces, its other faces drawn without it.
     const size_t count = b.instances.size() / kInstanceFloats;
-    const bool flat = b.meshKey.find('~') == std::string::npos;
+    const bool flat = b.meshKey.find('~') == std::string::npos && b.mesh->triangles <= kSplitTriangles;
     struct Part {
       bool lookup;
       int sunSide;

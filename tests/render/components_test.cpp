@@ -282,6 +282,33 @@ TEST(Font, MeasuresWrapsAndDecodes) {
 namespace sky {
 namespace {
 
+// Road vehicles are drawn far away in numbers: each has a version for the distance that is the same
+// vehicle (slots, colours, size) with at most two thirds of the triangles.
+TEST(Models, RoadVehiclesHaveASimplerFarVersionOfTheSameSize) {
+  for (const char* m : {"car", "taxi", "policecar", "van", "bus"}) {
+    SCOPED_TRACE(m);
+    const Models::Lod* lod = Models::lod(m);
+    ASSERT_NE(lod, nullptr);
+    ASSERT_TRUE(Models::exists(lod->farModel));
+    EXPECT_GE(lod->distance, 40.0f);
+    EXPECT_EQ(Models::slotCount(lod->farModel), Models::slotCount(m));
+    EXPECT_EQ(Models::defaultMaterials(lod->farModel), Models::defaultMaterials(m));
+    const Bounds nearB = Models::bounds(m), farB = Models::bounds(lod->farModel);
+    EXPECT_LT(math::distance(nearB.center, farB.center) + math::distance(nearB.extents, farB.extents), 0.01f);
+    const render::MeshData nearMesh = render::buildMesh(m, false), farMesh = render::buildMesh(lod->farModel, false);
+    EXPECT_LT(farMesh.triangleCount(), nearMesh.triangleCount() * 2 / 3);
+    // Every slot of the near version still has faces far away (the tyres too).
+    for (int slot = 0; slot < Models::slotCount(m); ++slot) {
+      auto has = [slot](const render::MeshData& d) {
+        for (size_t v = 0; v < d.vertices.size(); v += render::kVertexFloats)
+          if (static_cast<int>(d.vertices[v + 6] + 0.5f) == slot) return true;
+        return false;
+      };
+      EXPECT_EQ(has(farMesh), has(nearMesh)) << "slot " << slot;
+    }
+  }
+}
+
 TEST(Models, FiguresHaveASimplerFarVersion) {
   const Models::Lod* lod = Models::lod("figure");
   ASSERT_NE(lod, nullptr);

@@ -51,16 +51,20 @@ Bounds computeBounds(const std::vector<ModelPart>& parts) {
 }
 
 // A road vehicle: body, cabin, four wheels, lights. Slots: 0 body, 1 glass, 2 tyres, 3 lights, 4 extra.
+// `blockWheels`: the wheels are square blocks of the same size (the version for the distance, where a
+// wheel is a few pixels across).
 std::vector<ModelPart> carParts(float length, float width, float bodyH, float cabinH, float cabinLen,
-                                float cabinZ) {
+                                float cabinZ, bool blockWheels = false) {
   float wheelR = 0.36f;
   std::vector<ModelPart> v;
   v.push_back(part("box", {0, wheelR + bodyH * 0.5f, 0}, {width, bodyH, length}, 0));
   v.push_back(part("box", {0, wheelR + bodyH + cabinH * 0.5f, cabinZ}, {width * 0.9f, cabinH, cabinLen}, 1));
   for (int sx : {-1, 1})
-    for (int sz : {-1, 1})
-      v.push_back(part("cylinder", {sx * (width * 0.5f - 0.08f), wheelR, sz * (length * 0.5f - 0.75f)},
-                       {wheelR * 2, 0.14f, wheelR * 2}, 2, {0, 0, 90}));
+    for (int sz : {-1, 1}) {
+      const Vec3 at(sx * (width * 0.5f - 0.08f), wheelR, sz * (length * 0.5f - 0.75f));
+      v.push_back(blockWheels ? part("box", at, {0.28f, wheelR * 2, wheelR * 2}, 2)
+                              : part("cylinder", at, {wheelR * 2, 0.14f, wheelR * 2}, 2, {0, 0, 90}));
+    }
   for (int sx : {-1, 1}) {
     v.push_back(part("box", {sx * width * 0.33f, wheelR + bodyH * 0.6f, length * 0.5f}, {0.3f, 0.14f, 0.04f}, 3));
     v.push_back(part("box", {sx * width * 0.33f, wheelR + bodyH * 0.6f, -length * 0.5f}, {0.3f, 0.12f, 0.04f}, 4));
@@ -104,24 +108,26 @@ std::map<std::string, ModelDef>& models() {
          part("box", {0, 1.64f, 0}, {0.24f, 0.3f, 0.26f}, 1)},
         {"cloth_blue", "skin", "cloth_dark", "hair"});
 
-    def("car", carParts(4.2f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f),
-        {"car_red", "window_glass", "tyre", "headlight", "siren_red"});
-    {
-      auto taxi = carParts(4.3f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f);
+    // Road vehicles, each with a version for the distance (the same with block wheels: about half the
+    // triangles).
+    for (bool far : {false, true}) {
+      auto name = [far](const char* n) { return std::string(n) + (far ? "_far" : ""); };
+      def(name("car").c_str(), carParts(4.2f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f, far),
+          {"car_red", "window_glass", "tyre", "headlight", "siren_red"});
+      auto taxi = carParts(4.3f, 1.8f, 0.55f, 0.5f, 2.1f, -0.25f, far);
       taxi.push_back(part("box", {0, 0.36f + 0.55f + 0.5f + 0.1f, -0.25f}, {0.6f, 0.2f, 0.3f}, 3));
-      def("taxi", taxi, {"taxi_yellow", "window_glass", "tyre", "headlight", "siren_red"});
-    }
-    {
-      auto police = carParts(4.4f, 1.85f, 0.55f, 0.5f, 2.1f, -0.25f);
+      def(name("taxi").c_str(), taxi, {"taxi_yellow", "window_glass", "tyre", "headlight", "siren_red"});
+      auto police = carParts(4.4f, 1.85f, 0.55f, 0.5f, 2.1f, -0.25f, far);
       float top = 0.36f + 0.55f + 0.5f + 0.08f;
       police.push_back(part("box", {-0.3f, top, -0.25f}, {0.5f, 0.16f, 0.3f}, 4));
       police.push_back(part("box", {0.3f, top, -0.25f}, {0.5f, 0.16f, 0.3f}, 5));
-      def("policecar", police, {"police_blue", "window_glass", "tyre", "headlight", "siren_red", "siren_blue"});
+      def(name("policecar").c_str(), police,
+          {"police_blue", "window_glass", "tyre", "headlight", "siren_red", "siren_blue"});
+      def(name("van").c_str(), carParts(5.2f, 2.0f, 1.3f, 0.6f, 1.2f, 1.7f, far),
+          {"ambulance_white", "window_glass", "tyre", "headlight", "siren_red"});
+      def(name("bus").c_str(), carParts(10.5f, 2.5f, 2.1f, 0.7f, 10.3f, 0, far),
+          {"bus_orange", "window_glass", "tyre", "headlight", "siren_red"});
     }
-    def("van", carParts(5.2f, 2.0f, 1.3f, 0.6f, 1.2f, 1.7f),
-        {"ambulance_white", "window_glass", "tyre", "headlight", "siren_red"});
-    def("bus", carParts(10.5f, 2.5f, 2.1f, 0.7f, 10.3f, 0),
-        {"bus_orange", "window_glass", "tyre", "headlight", "siren_red"});
 
     // A motorbike 2.1 m long, wheels 1.4 m apart. Slots: 0 paint, 1 frame and engine, 2 tyres, 3 headlight,
     // 4 seat.
@@ -209,7 +215,9 @@ std::map<std::string, Models::Lod>& lods() {
   static std::map<std::string, Models::Lod> l = {
       {"figure", {"figure_far", 25}},         {"tree", {"tree_far", 50}},
       {"tree_far", {"tree_distant", 110}},   {"streetlight", {"streetlight_far", 40}},
-      {"streetlight_far", {"streetlight_distant", 90}}};
+      {"streetlight_far", {"streetlight_distant", 90}}, {"car", {"car_far", 60}},
+      {"taxi", {"taxi_far", 60}},             {"policecar", {"policecar_far", 60}},
+      {"van", {"van_far", 60}},               {"bus", {"bus_far", 60}}};
   return l;
 }
 
