@@ -6,6 +6,7 @@
 //   bench_hud                    every figure
 //   bench_hud --frames=N         frames timed per view (default 200)
 //   bench_hud --pictures=DIR     also writes DIR/hud_<view>.png (the UI over a flat grey), for comparing
+//   bench_hud --view=NAME        only that view (play, free or menu; for profilers)
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
 #include "platform/scene/data/scene_data.h"
@@ -104,12 +105,13 @@ bool picture(bench::Offscreen& out, World& w, const std::string& dir, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pictures;
+  std::string pictures, only;
   int frames = 200;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
     else if (a.rfind("--frames=", 0) == 0) frames = std::max(5, std::atoi(a.c_str() + 9));
+    else if (a.rfind("--view=", 0) == 0) only = a.substr(7);
     else {
       std::fprintf(stderr, "bench_hud: unknown argument '%s'\n", a.c_str());
       return 2;
@@ -137,13 +139,18 @@ int main(int argc, char** argv) {
     int mode, level;
   };
   const View views[] = {{"play", "GamePlay", 2, 1}, {"free", "GamePlay", 1, 0}, {"menu", "MainMenu", 0, 0}};
+  if (!only.empty() && std::none_of(std::begin(views), std::end(views), [&](const View& v) { return only == v.name; })) {
+    std::fprintf(stderr, "bench_hud: no view '%s' (play, free, menu)\n", only.c_str());
+    return 2;
+  }
   std::vector<std::pair<std::string, Figure>> figures;
   bool ok = true;
-  {
+  if (only.empty()) {
     World empty;  // the clear and the read back alone: what every view's figure includes
     figures.emplace_back("empty", measure(out, empty, frames));
   }
   for (const View& v : views) {
+    if (!only.empty() && only != v.name) continue;
     World w;
     if (!load(w, v.scene, v.mode, v.level, 3)) {
       std::fprintf(stderr, "bench_hud: the %s scene cannot be loaded\n", v.scene);

@@ -69,17 +69,51 @@ void roundedRect(Vec2 size, float radius, std::vector<Piece>& out) {
 
 void annulus(Vec2 centre, float inner, float outer, float ramp, std::vector<Piece>& out) {
   if (outer <= 0 || ramp <= 0 || outer <= inner) return;
-  // An octagon whose sides clear the soft outer edge.
-  const float e = outer + 0.5f * ramp, s = e * std::tan(math::kPi / 8);
-  Piece p;
-  p.round = true;
-  p.centre = centre;
-  p.inner = inner > 0 ? inner : -1e4f;
-  p.outer = outer;
-  p.ramp = ramp;
-  for (Vec2 q : {Vec2(-s, -e), Vec2(s, -e), Vec2(e, -s), Vec2(e, s), Vec2(s, e), Vec2(-s, e), Vec2(-e, s), Vec2(-e, -s)})
-    p.poly.add(centre + q);
-  out.push_back(p);
+  const float h = 0.5f * ramp;
+  const float toCorner = 1.0f / std::cos(math::kPi / 8);  // an octagon's corner radius over its side's distance
+  // Nested octagons with their corners on the same rays: the trapezoids between two of them tile the
+  // ring between. Only those that hold a soft edge work out their coverage per pixel.
+  // Neighbours share their corners bit for bit, so that the rasteriser leaves no seam between them.
+  Vec2 rays[9];
+  for (int k = 0; k < 8; ++k) {
+    const float a = math::kPi / 8 + static_cast<float>(k) * math::kPi / 4;
+    rays[k] = {std::cos(a), std::sin(a)};
+  }
+  rays[8] = rays[0];
+  auto band = [&](float from, float to, bool round) {  // corner radii
+    if (to <= from) return;
+    for (int k = 0; k < 8; ++k) {
+      const Vec2 d0 = rays[k], d1 = rays[k + 1];
+      Piece p;
+      p.round = round;
+      p.centre = centre;
+      p.inner = inner > 0 ? inner : -1e4f;
+      p.outer = outer;
+      p.ramp = ramp;
+      if (from > 0) {
+        p.poly.add(centre + d0 * from);
+        p.poly.add(centre + d0 * to);
+        p.poly.add(centre + d1 * to);
+        p.poly.add(centre + d1 * from);
+      } else {
+        p.poly.add(centre);
+        p.poly.add(centre + d0 * to);
+        p.poly.add(centre + d1 * to);
+      }
+      out.push_back(p);
+    }
+  };
+  const float rim = (outer + h) * toCorner;                 // clears the soft outer edge
+  const float solidTo = outer - h;                          // inside it, everything shows
+  const float hole = inner > 0 ? std::max(0.0f, inner - h) : 0.0f;  // inside it, nothing
+  const float solidFrom = inner > 0 ? (inner + h) * toCorner : 0.0f;
+  if (solidTo > solidFrom) {
+    band(hole, solidFrom, true);
+    band(solidFrom, solidTo, false);
+    band(solidTo, rim, true);
+  } else {
+    band(hole, rim, true);
+  }
 }
 
 FillCut fillCut(int mode, float amount, bool clockwise, bool fromEnd, Vec2 size) {

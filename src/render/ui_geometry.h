@@ -49,8 +49,9 @@ float roundCover(const Piece& piece, float d);
 // radius). Appends to `out`.
 void roundedRect(Vec2 size, float radius, std::vector<Piece>& out);
 
-// An annulus (or a disc with inner <= 0) around `centre`, each edge soft over `ramp`: one round piece,
-// an octagon just outside the outer edge. Appends to `out`.
+// An annulus (or a disc with inner <= 0) around `centre`, each edge soft over `ramp`: octagonal bands,
+// round where they hold a soft edge and plain where everything shows, none over the ring's hole, all
+// inside an octagon just clear of the outer edge. Appends to `out`.
 void annulus(Vec2 centre, float inner, float outer, float ramp, std::vector<Piece>& out);
 
 // What a fill keeps of a w x h frame: the union over `groups` of the intersection of each group's planes

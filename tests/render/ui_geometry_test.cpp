@@ -68,29 +68,46 @@ TEST(UIGeometry, RoundedRectanglesTileTheirFrameAndCoverTheRoundedShape) {
   }
 }
 
-TEST(UIGeometry, DiscsAndRingsCoverTheirAnnulusWithASoftEdgeInsideTheirOutline) {
+TEST(UIGeometry, DiscsAndRingsShowTheirAnnulusWithASoftEdgeAndWorkOutOnlyTheEdgesPerPixel) {
   struct Case {
     float inner, outer, ramp;
   };
-  for (const Case& k : {Case{0, 28.5f, 1.6f}, Case{20.7f, 28.5f, 1.6f}, Case{0, 120, 7}, Case{10, 12, 1}}) {
+  for (const Case& k : {Case{0, 28.5f, 1.6f}, Case{20.7f, 28.5f, 1.6f}, Case{0, 120, 7}, Case{90, 125, 7},
+                        Case{10, 12, 1}, Case{0, 3, 4}}) {
     std::vector<Piece> pieces;
-    annulus({50, 40}, k.inner, k.outer, k.ramp, pieces);
-    ASSERT_EQ(pieces.size(), 1u);
-    const Piece& p = pieces[0];
-    EXPECT_NEAR(roundCover(p, k.outer), 0.5f, 1e-5f);
-    EXPECT_EQ(roundCover(p, k.outer + 0.5f * k.ramp + 0.01f), 0.0f);
-    EXPECT_NEAR(roundCover(p, k.outer - 0.5f * k.ramp), 1.0f, 1e-5f);
+    annulus({150, 140}, k.inner, k.outer, k.ramp, pieces);
+    Piece ideal;
+    ideal.round = true;
+    ideal.centre = {150, 140};
+    ideal.inner = k.inner > 0 ? k.inner : -1e4f;
+    ideal.outer = k.outer;
+    ideal.ramp = k.ramp;
+    EXPECT_NEAR(roundCover(ideal, k.outer), 0.5f, 1e-5f);
+    EXPECT_EQ(roundCover(ideal, k.outer + 0.5f * k.ramp + 0.01f), 0.0f);
     if (k.inner > 0) {
-      EXPECT_NEAR(roundCover(p, k.inner), 0.5f, 1e-5f);
-      EXPECT_EQ(roundCover(p, k.inner - 0.5f * k.ramp - 0.01f), 0.0f);
-      EXPECT_EQ(roundCover(p, 0), 0.0f);
-    } else {
-      EXPECT_EQ(roundCover(p, 0), 1.0f);
+      EXPECT_NEAR(roundCover(ideal, k.inner), 0.5f, 1e-5f);
     }
-    // Everything with any coverage lies inside the outline.
-    for (int a = 0; a < 360; a += 3) {
-      const float t = a * math::kDeg2Rad, rim = k.outer + 0.5f * k.ramp - 0.01f;
-      EXPECT_TRUE(inside(p.poly, Vec2(50, 40) + rim * Vec2(std::cos(t), std::sin(t)))) << a << " degrees";
+    // At every point the pieces show what the annulus shows, no point is held twice, and what is
+    // worked out per pixel is only a band around each edge.
+    double plainArea = 0, all = 0;
+    int wrong = 0, doubles = 0;
+    for (float y = 0.3137f; y < 280; y += 1)
+      for (float x = 0.2791f; x < 300; x += 1) {
+        int holders = 0;
+        const float got = coverAt(pieces, {x, y}, &holders);
+        const float want = roundCover(ideal, glm::length(Vec2(x, y) - ideal.centre));
+        wrong += std::fabs(got - want) > 1e-4f;
+        doubles += holders > 1;
+        if (holders > 0) {
+          all += 1;
+          for (const Piece& p : pieces)
+            if (!p.round && inside(p.poly, {x, y})) plainArea += 1;
+        }
+      }
+    EXPECT_EQ(wrong, 0) << "inner " << k.inner << " outer " << k.outer;
+    EXPECT_EQ(doubles, 0) << "inner " << k.inner << " outer " << k.outer;
+    if (k.inner <= 0 && k.outer >= 100) {
+      EXPECT_GT(plainArea, 0.7 * all) << "the big disc is mostly plain";
     }
   }
 }
@@ -148,21 +165,21 @@ TEST(UIGeometry, FillsKeepWhatTheFillRuleKeeps) {
   EXPECT_FALSE(fillCut(0, 0, true, false, {10, 10}).none);  // no fill: everything, whatever the amount
 }
 
-TEST(UIGeometry, ACutRoundPieceKeepsItsCentreAndRadii) {
+TEST(UIGeometry, ACutRingKeepsItsCentreAndRadii) {
   std::vector<Piece> ring, kept;
   annulus({35, 35}, 20, 30, 1.5f, ring);
   const FillCut cut = fillCut(3, 0.3f, true, false, {70, 70});
-  applyFill(ring[0], cut, kept);
-  ASSERT_EQ(kept.size(), 2u);  // more than a quarter turn: two wedges
+  for (const Piece& p : ring) applyFill(p, cut, kept);
+  ASSERT_FALSE(kept.empty());
   for (const Piece& p : kept) {
-    EXPECT_TRUE(p.round);
     EXPECT_EQ(p.centre, Vec2(35, 35));
     EXPECT_EQ(p.inner, 20);
     EXPECT_EQ(p.outer, 30);
   }
-  // At one o'clock on the ring: kept; at seven o'clock: not.
+  // At one o'clock on the ring: kept; at seven o'clock and at eleven: not.
   EXPECT_GT(coverAt(kept, Vec2(35, 35) + 25.0f * Vec2(std::sin(0.5f), std::cos(0.5f))), 0.9f);
   EXPECT_EQ(coverAt(kept, Vec2(35, 35) + 25.0f * Vec2(std::sin(3.7f), std::cos(3.7f))), 0.0f);
+  EXPECT_EQ(coverAt(kept, Vec2(35, 35) + 25.0f * Vec2(std::sin(5.9f), std::cos(5.9f))), 0.0f);
 }
 
 }  // namespace
