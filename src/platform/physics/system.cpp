@@ -203,8 +203,12 @@ void Impl::removeBody(Rigidbody& rb) {
   releaseJointsOf(*b);
   if (b->inWorld) dynamics->removeRigidBody(b->body.get());
   b->inWorld = false;
-  for (auto& r : colliders) {
-    if (r->dead || r->body != b) continue;
+  // A collider of a body is synced every step, so the every-step list (in serial order, as the full list
+  // is) holds all of them: the city's thousands of static records are not walked for one body.
+  std::vector<ColliderRec*> own;
+  for (ColliderRec* r : everyStep)
+    if (!r->dead && r->body == b) own.push_back(r);
+  for (ColliderRec* r : own) {
     if (r->inWorld) removeOwnObject(*r);
     r->body = nullptr;
     r->solid = false;
@@ -232,7 +236,9 @@ Rigidbody* Impl::resolveBody(const Collider& c) const {
 // ---- Structure -----------------------------------------------------------------------------------------
 
 void Impl::compact() {
-  if (deadColliders) {
+  // Records of removed colliders go when they are a good part of the list (the list is as long as the
+  // city's static content, and a dead record costs nothing where it is).
+  if (deadColliders > 64 && deadColliders * 4 > colliders.size()) {
     colliders.erase(std::remove_if(colliders.begin(), colliders.end(), [](auto& r) { return r->dead; }),
                     colliders.end());
     deadColliders = 0;
@@ -258,9 +264,7 @@ void Impl::flush() {
   groupsNow.swap(dirtyGroups);
   for (GroupRec* g : groupsNow) rebuildGroup(*g);
   structureDirty = !pendingAttach.empty() || !dirtyGroups.empty();
-  // Records of removed colliders go when they are a good part of the list.
-  if (deadColliders > 64 && deadColliders * 4 > colliders.size()) compact();
-  if (deadBodies) compact();
+  if (deadBodies || (deadColliders > 64 && deadColliders * 4 > colliders.size())) compact();
   if (writeOrderDirty) {
     writeOrder.clear();
     for (auto& b : bodies)

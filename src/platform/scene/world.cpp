@@ -3,6 +3,7 @@
 #include "platform/scene/log.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <typeinfo>
 #include <unordered_set>
@@ -208,14 +209,17 @@ void World::destroy(Object* o, float delay) {
   } else if (auto* c = dynamic_cast<Component*>(o)) {
     if (c->destroyRequested_) return;
     c->destroyRequested_ = true;
+    marked_.push_back(c);
     refreshCallbacks(*c);
     destroyQueue_.push_back(c);
   }
 }
 
 void World::markDestroy(GameObject* o) {
+  if (!o->destroyRequested_) marked_.push_back(o);
   o->destroyRequested_ = true;
   for (auto& c : o->components_) {
+    if (!c->destroyRequested_) marked_.push_back(c.get());
     c->destroyRequested_ = true;
     refreshCallbacks(*c);
   }
@@ -294,9 +298,10 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
       sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
     }
   // The world's lists are long (a city holds tens of thousands of objects and components) and the batch is
-  // usually one car or one pedestrian: the lists are swept by the dead ones' own destroy marks rather than
-  // by looking every entry up in a set. An entry marked but outside this batch is queued for destruction
-  // and already out of every callback and lookup, so dropping it from the lists now changes nothing.
+  // usually one car or one pedestrian: every marked entry leaves the lists in one pass. An entry marked but
+  // outside this batch is queued for destruction and already out of every callback and lookup, so dropping
+  // it from the lists now changes nothing. Only what is on the marked list can carry a mark, so the pass
+  // compares addresses and reads the mark of those alone, not of every entry spread over the heap.
   bool movedDead = false;
   std::vector<const TypeInfo*> types;
   for (GameObject* o : subtree) {
@@ -305,8 +310,20 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
   }
   std::sort(types.begin(), types.end());
   types.erase(std::unique(types.begin(), types.end()), types.end());
-  auto deadObject = [](const GameObject* o) { return o->destroyRequested_; };
-  auto deadComponent = [](const Component* c) { return c->destroyRequested_; };
+  std::vector<const Object*> candidates(marked_);
+  std::sort(candidates.begin(), candidates.end(), std::less<const Object*>());
+  // A bit per hashed address first: most entries are ruled out by one bit that sits in the first-level cache.
+  std::bitset<4096> maybe;
+  auto bit = [](const Object* p) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 52);
+  };
+  for (const Object* p : candidates) maybe.set(bit(p));
+  auto candidate = [&](const Object* p) {
+    return maybe.test(bit(p)) &&
+           std::binary_search(candidates.begin(), candidates.end(), p, std::less<const Object*>());
+  };
+  auto deadObject = [&](const GameObject* o) { return candidate(o) && o->destroyRequested_; };
+  auto deadComponent = [&](const Component* c) { return candidate(c) && c->destroyRequested_; };
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), deadObject), objects_.end());
   for (GameObject* o : subtree)
     if (auto it = tagged_.find(o->tag_); it != tagged_.end()) {
@@ -324,6 +341,18 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
   }
   pendingActivation_.erase(std::remove_if(pendingActivation_.begin(), pendingActivation_.end(), deadComponent),
                            pendingActivation_.end());
+  // Off the marked list before they are freed.
+  std::vector<const Object*> gone;
+  for (GameObject* o : subtree) {
+    gone.push_back(o);
+    for (auto& c : o->components_) gone.push_back(c.get());
+  }
+  std::sort(gone.begin(), gone.end(), std::less<const Object*>());
+  marked_.erase(std::remove_if(marked_.begin(), marked_.end(),
+                               [&](const Object* p) {
+                                 return std::binary_search(gone.begin(), gone.end(), p, std::less<const Object*>());
+                               }),
+                marked_.end());
   // Children first, so no parent is freed before its children.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     (*it)->components_.clear();
@@ -333,6 +362,7 @@ void World::destroyObjectsNow(const std::vector<GameObject*>& roots) {
 
 void World::destroyComponentNow(Component* c) {
   c->destroyRequested_ = true;
+  marked_.erase(std::remove(marked_.begin(), marked_.end(), c), marked_.end());  // gone below
   refreshCallbacks(*c);  // off every callback list before it goes
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;

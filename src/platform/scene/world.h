@@ -335,6 +335,9 @@ class World {
   std::vector<Component*> pendingActivation_;
   int constructionDepth_ = 0;
   std::vector<Object*> destroyQueue_;
+  // Objects and components marked for destruction and not deleted yet: the only list entries a destroy
+  // sweep has to read a mark of (the lists are long and their entries spread over the heap).
+  std::vector<const Object*> marked_;
   std::vector<TimedDestroy> timedDestroys_;
   std::vector<std::shared_ptr<DelayedCall>> calls_;  // min-heap on (due, seq)
   std::unordered_multimap<const Component*, std::shared_ptr<DelayedCall>> callsByOwner_;

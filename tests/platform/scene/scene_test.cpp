@@ -61,6 +61,17 @@ class Spawner : public Behaviour {
 void Spawner::reflect(Reflector<Spawner>&) {}
 SKY_REGISTER(Spawner)
 
+// Destroys another object from its own onDestroy (a wreck taking its burning fire with it).
+class TakesAlong : public Behaviour {
+  SKY_TYPE(TakesAlong, Behaviour)
+  Ref<GameObject> other;
+  void onDestroy() override {
+    if (other) gameObject().world().destroy(other.get());
+  }
+};
+void TakesAlong::reflect(Reflector<TakesAlong>&) {}
+SKY_REGISTER(TakesAlong)
+
 class FrameSystem : public EngineSystem {
  public:
   void fixedStep(World&, float) override { record("sys.fixedStep"); }
@@ -244,6 +255,77 @@ TEST_F(SceneTest, DestroyingAParentAndItsChildInOneFrameIsSafe) {
   world.step();
   EXPECT_EQ(world.findObjectOfType<Recorder>(true), nullptr);
   EXPECT_EQ(world.findObjectOfType<Behaviour>(true), nullptr);
+}
+
+// Destroys of every kind in one frame, among many objects that stay: afterwards the world's lists and its
+// by-type index hold exactly the survivors, in creation order, and the destroyed are gone.
+TEST_F(SceneTest, DestroysOfEveryKindLeaveExactlyTheSurvivorsInTheirOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> destroy;  // "o3" an object, "o3.r" its Recorder
+    std::vector<std::string> gone;     // objects expected gone (with their children)
+  };
+  const Case cases[] = {
+      {"one object with its child", {"o3"}, {"o3", "o3c"}},
+      {"a child alone", {"o5c"}, {"o5c"}},
+      {"a component, then its object", {"o4.r", "o4"}, {"o4", "o4c"}},
+      {"a component alone", {"o6.r"}, {}},
+      {"a parent and its child, the child first", {"o7c", "o7"}, {"o7", "o7c"}},
+      {"one whose going takes another along", {"o2"}, {"o2", "o2c", "o9", "o9c"}},
+      {"three at once, one of them a component", {"o8", "o1", "o10.r"}, {"o8", "o8c", "o1", "o1c"}},
+      {"the first and the last", {"o0", "o11"}, {"o0", "o0c", "o11", "o11c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    std::map<std::string, GameObject*> obj;
+    std::vector<std::string> order;  // creation order
+    for (int i = 0; i < 12; ++i) {
+      const std::string n = "o" + std::to_string(i);
+      obj[n] = w.createObject(n);
+      obj[n]->addComponent<Recorder>()->label = n;
+      obj[n + "c"] = w.createObject(n + "c", &obj[n]->transform());
+      obj[n + "c"]->addComponent<Recorder>()->label = n + "c";
+      order.push_back(n);
+      order.push_back(n + "c");
+    }
+    obj["o2"]->addComponent<TakesAlong>()->other = obj["o9"];
+    w.step();
+    std::vector<std::string> componentGone;
+    for (const std::string& d : c.destroy) {
+      if (d.size() > 2 && d.substr(d.size() - 2) == ".r") {
+        const std::string o = d.substr(0, d.size() - 2);
+        w.destroy(obj[o]->getComponent<Recorder>());
+        componentGone.push_back(o);
+      } else {
+        w.destroy(obj[d]);
+      }
+    }
+    w.step();
+    std::vector<std::string> objects, recorders, expectedObjects, expectedRecorders;
+    for (GameObject* o : w.objects()) objects.push_back(o->name());
+    for (Recorder* r : w.findObjectsOfType<Recorder>(true)) recorders.push_back(r->label);
+    size_t components = 0;
+    for (Component* comp : w.allComponents()) components += dynamic_cast<Recorder*>(comp) ? 1 : 0;
+    for (const std::string& n : order) {
+      if (std::find(c.gone.begin(), c.gone.end(), n) != c.gone.end()) continue;
+      expectedObjects.push_back(n);
+      if (std::find(componentGone.begin(), componentGone.end(), n) == componentGone.end())
+        expectedRecorders.push_back(n);
+    }
+    EXPECT_EQ(objects, expectedObjects);
+    EXPECT_EQ(recorders, expectedRecorders);
+    EXPECT_EQ(components, expectedRecorders.size());
+    // Nothing of the destroyed is still called, and what stays still is.
+    events.clear();
+    w.step();
+    for (const std::string& n : expectedRecorders) EXPECT_EQ(count(n + ".update"), 1u) << n;
+    for (const std::string& n : order) {
+      if (std::find(expectedRecorders.begin(), expectedRecorders.end(), n) == expectedRecorders.end()) {
+        EXPECT_EQ(count(n + ".update"), 0u) << n;
+      }
+    }
+  }
 }
 
 TEST_F(SceneTest, DelayedDestroyWaitsScaledSeconds) {
