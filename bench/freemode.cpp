@@ -8,9 +8,11 @@
 //   bench_freemode              every figure
 //   bench_freemode --frames=N   frames timed per repeat (default 300: ten seconds of play)
 //   bench_freemode --repeats=N  repeats (default 5)
+//   bench_freemode --block=N    frames in a block (default 30: a second of play)
 //   bench_freemode --verbose    also each block's and each repeat's times
 //   bench_freemode --police     the same with the police after him: two police cars and six armed officers
-//                               chasing from the start of the timing (the hero cannot die meanwhile)
+//                               chasing from the start of the timing (the hero cannot die meanwhile); the
+//                               cars let out officers of their own when they catch him
 #include "enemies/EnemyAI.h"
 #include "missions/PoliceCar.h"
 #include "platform/kits/character/health_controller.h"
@@ -79,11 +81,13 @@ bool startDriving(World& w) {
 int main(int argc, char** argv) {
   int frames = 300;
   int repeats = 5;
+  int block = 30;  // frames in a block
   bool police = false;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--frames=", 0) == 0) frames = std::max(30, std::atoi(a.c_str() + 9));
+    else if (a.rfind("--block=", 0) == 0) block = std::max(5, std::atoi(a.c_str() + 8));
     else if (a.rfind("--repeats=", 0) == 0) repeats = std::max(1, std::atoi(a.c_str() + 10));
     else if (a == "--police") police = true;
     else if (a == "--verbose") verbose = true;
@@ -144,8 +148,7 @@ int main(int argc, char** argv) {
   PhysicsSystem& physics = w.system<PhysicsSystem>();
   NavigationSystem& nav = w.system<NavigationSystem>();
   const double fixedDt = w.time().fixedDeltaTime;
-  constexpr int kBlock = 30;
-  const int blocksPerRepeat = (frames + kBlock - 1) / kBlock;
+  const int blocksPerRepeat = (frames + block - 1) / block;
   std::vector<double> frameMs, floorMs, ratio;
   long cars = 0, people = 0, policeCars = 0, officers = 0, counted = 0;
   GameObject* system = w.findWithTag("system");
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
     for (int b = 0; b < (repeat < 0 ? 1 : blocksPerRepeat); ++b) {
       const double fixedBefore = w.time().fixedTime;
       auto t0 = Clock::now();
-      for (int k = 0; k < kBlock; ++k, ++driven) {
+      for (int k = 0; k < block; ++k, ++driven) {
         Input::setAxis(Input::Source::Script, "Steer", (driven / 60) % 3 == 1 ? 0.25f : 0.0f);
         w.runFrame(kFrame);
         if (repeat < 0) continue;
@@ -173,19 +176,19 @@ int main(int argc, char** argv) {
       const long steps = std::lround((w.time().fixedTime - fixedBefore) / fixedDt);
       // The floor: the same number of physics steps and a crowd update per frame, nothing else.
       t0 = Clock::now();
-      for (long k = 0; k < kBlock; ++k) {
-        for (long i = steps * k / kBlock; i < steps * (k + 1) / kBlock; ++i) physics.fixedStep(w, static_cast<float>(fixedDt));
+      for (long k = 0; k < block; ++k) {
+        for (long i = steps * k / block; i < steps * (k + 1) / block; ++i) physics.fixedStep(w, static_cast<float>(fixedDt));
         nav.update(w, kFrame);
       }
       const double floorBlock = msSince(t0);
       if (verbose)
-        std::printf("block %d.%d: frames %.3f ms, floor %.3f ms (%ld steps)\n", repeat, b, frameBlock / kBlock,
-                    floorBlock / kBlock, steps);
+        std::printf("block %d.%d: frames %.3f ms, floor %.3f ms (%ld steps)\n", repeat, b, frameBlock / block,
+                    floorBlock / block, steps);
       frameTotal += frameBlock;
       floorTotal += floorBlock;
     }
     if (repeat < 0) continue;
-    const double n = static_cast<double>(blocksPerRepeat * kBlock);
+    const double n = static_cast<double>(blocksPerRepeat * block);
     frameMs.push_back(frameTotal / n);
     floorMs.push_back(floorTotal / n);
     ratio.push_back(floorTotal > 0 ? frameTotal / floorTotal : 0.0);

@@ -6,12 +6,12 @@
 #include "platform/ui/ui_registry.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 namespace sky {
 
@@ -303,14 +303,6 @@ void handleUp(const PointerEvent& e) {
   }
 }
 
-std::vector<std::string> splitWords(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
-}
-
 bool isMoveAxes(const Joystick& j) {
   return (j.horizontalAxis == "Horizontal" && j.verticalAxis == "Vertical") ||
          (j.horizontalAxis == "Mouse X1" && j.verticalAxis == "Mouse Y1");
@@ -340,7 +332,17 @@ Vec2 keyVector(const std::string& groups) {
     if (Input::getKey(down)) v.y -= 1;
     if (Input::getKey(up)) v.y += 1;
   };
-  for (const std::string& g : splitWords(groups)) {
+  // The groups' words, read in place: this runs for every stick every frame.
+  const std::string_view all(groups);
+  for (size_t at = 0; at < all.size();) {
+    if (std::isspace(static_cast<unsigned char>(all[at]))) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < all.size() && !std::isspace(static_cast<unsigned char>(all[end]))) ++end;
+    const std::string_view g = all.substr(at, end - at);
+    at = end;
     if (g == "WASD") add("A", "D", "S", "W");
     else if (g == "Arrows") add("Left", "Right", "Down", "Up");
     else if (g == "IJKL") add("J", "L", "K", "I");
@@ -461,10 +463,10 @@ void feed() {
     return false;
   };
   for (Button* b : std::vector<Button*>(reg.buttons)) {
-    if (!shown(*b)) continue;
+    // The key first: most buttons have none, and whether one is shown takes a walk up its parents.
     bool hit = (!b->key.empty() && Input::getKeyDown(b->key) && !(focusTakesSubmit && submitKey(b->key))) ||
                (!b->padButton.empty() && Input::getKeyDown(b->padButton) && !(focusTakesSubmit && submitKey(b->padButton)));
-    if (!hit) continue;
+    if (!hit || !shown(*b)) continue;
     if (b->interactable && !b->onPress.empty()) {
       s.keyHeld.push_back(Ref<Button>(b));
       std::vector<UIAction> actions = b->onPress;

@@ -353,6 +353,29 @@ TEST_F(UiTest, KeysDriveTheShownJoystick) {
   EXPECT_NEAR(Input::getAxis("Horizontal"), 0.6f, 1e-4);
 }
 
+TEST_F(UiTest, AStickTakesTheKeyGroupsItNamesHoweverTheyAreSpaced) {
+  struct Case {
+    const char* keys;
+    const char* pressed;
+    float horizontal;
+  };
+  const Case cases[] = {{"IJKL", "L", 1},          {"IJKL", "D", 0},         {" Arrows\tIJKL ", "J", -1},
+                        {"Arrows  IJKL", "Right", 1}, {"WASDArrows", "D", 0},  {"WASDArrows", "Right", 0},
+                        {"none", "D", 0},          {"", "A", -1},            {"", "Left", -1}};
+  GameObject* o = widget("Move", {-400, -200}, {240, 240});
+  auto* j = o->addComponent<Joystick>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("keys '") + c.keys + "', pressed " + c.pressed);
+    j->keys = c.keys;
+    Input::setKey(c.pressed, true);
+    world.step();
+    EXPECT_NEAR(Input::getAxis("Horizontal"), c.horizontal, 1e-4);
+    Input::setKey(c.pressed, false);
+    world.step();
+    EXPECT_NEAR(Input::getAxis("Horizontal"), 0, 1e-4);
+  }
+}
+
 TEST_F(UiTest, ButtonKeyClicksItWhileShownAndLive) {
   Button* b = button("Pause", {0, 300});
   b->key = "P";
