@@ -19,13 +19,15 @@ struct LevelCase {
 
 // Every story level, each with three seeds. The hero is one whose power beats the level's enemies: hero 1's
 // is a close-range power that only brawlers feel, and hero 3's fire falls a step ahead of him, too short
-// for the robots and gangsters the bot keeps its distance from.
+// for the robots and gangsters the bot keeps its distance from. The seeds are ones whose bots start on
+// different frames: seed 3's starts on seed 1's frame and, in a level where no enemy makes its other
+// choices count, gave the very same input.
 std::vector<LevelCase> cases() {
   std::vector<LevelCase> out;
   const std::pair<int, int> levels[] = {{1, 1}, {2, 1},  {3, 1},  {4, 1},  {5, 1},  {6, 3}, {7, 1},
                                         {8, 2}, {9, 1}, {10, 2}, {11, 2}, {12, 4}, {13, 4}};
   for (auto [level, hero] : levels)
-    for (int seed : {1, 2, 3}) out.push_back({level, hero, seed});
+    for (int seed : {1, 2, 4}) out.push_back({level, hero, seed});
   return out;
 }
 
