@@ -256,10 +256,8 @@ bool isPng(const fs::path& p) {
   return head == std::string("\x89PNG\r\n\x1a\n", 8);
 }
 
-// Pictures and the window need a GL driver (Mesa's software one is enough); leaks inside the system's GL
-// and sound libraries are not ours.
-const std::vector<std::pair<std::string, std::string>> kGraphicsEnv = {
-    {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+// Pictures and the window need a GL driver.
+const std::vector<std::pair<std::string, std::string>> kGraphicsEnv = sky::test::windowEnv();
 
 TEST_F(RunnerTest, ScreenshotStepAndOptionSavePictures) {
   write("script.json", R"({"steps": [{"at": 0.5, "screenshot": "step.png"}]})");

@@ -23,11 +23,7 @@ TEST(WindowedRecord, AWindowedPlayReplaysHeadlessWithoutParting) {
   const auto dir = botScratch("windowed-record");
   ProcessResult rec = runSkylash({"--autoplay", "--level", "1", "--hero", "1", "--seconds", "8", "--record",
                                   "window.replay", "--dump", "window.json", "--data-dir", (dir / "home").string()},
-                                 dir,
-                                 {{"SDL_VIDEODRIVER", "offscreen"},
-                                  {"SDL_AUDIODRIVER", "dummy"},
-                                  {"ASAN_OPTIONS", "detect_leaks=0"},
-                                  {"SKY_LOG_QUIET", "1"}});
+                                 dir, windowEnv(true));
   if (rec.code == 1) GTEST_SKIP() << "no window or GL context here: " << rec.err;
   ASSERT_EQ(rec.code, 0) << rec.err;
   const json replay = readJson(dir / "window.replay");

@@ -153,11 +153,7 @@ TEST(AttractMode, TheWindowPlaysTheDemoToo) {
   ProcessResult r =
       runSkylash({"--data-root", (dir / "data").string(), "--data-dir", (dir / "home").string(), "--consent", "yes",
                   "--seconds", "14", "--dump", "end.json", "--screenshot", "demo.png"},
-                 dir,
-                 {{"SDL_VIDEODRIVER", "offscreen"},
-                  {"SDL_AUDIODRIVER", "dummy"},
-                  {"ASAN_OPTIONS", "detect_leaks=0"},
-                  {"SKY_LOG_QUIET", "1"}});
+                 dir, windowEnv(true));
   if (r.code == 1) GTEST_SKIP() << "no window or GL context here: " << r.err;
   ASSERT_EQ(r.code, 0) << r.err;
   const json end = readJson(dir / "end.json");

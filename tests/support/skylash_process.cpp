@@ -59,4 +59,11 @@ void seedNavigationCache(const std::filesystem::path& home) {
     fs::copy(cache, home, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
 }
 
+std::vector<std::pair<std::string, std::string>> windowEnv(bool quietLog) {
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  if (quietLog) env.emplace_back("SKY_LOG_QUIET", "1");
+  return env;
+}
+
 }  // namespace sky::test

@@ -24,5 +24,9 @@ ProcessResult runSkylash(const std::vector<std::string>& args, const std::filesy
 // Copies the navigation cache this build's gameplay runs share into the data folder `home`, when there is
 // one, so that a run does not build the city's mesh again.
 void seedNavigationCache(const std::filesystem::path& home);
+// The environment of a run that opens a window or takes pictures: SDL's offscreen video (Mesa's software GL
+// is enough), no sound device, and no leak report for the system's GL and sound libraries.
+// `quietLog` also silences the game's log.
+std::vector<std::pair<std::string, std::string>> windowEnv(bool quietLog = false);
 
 }  // namespace sky::test
