@@ -56,6 +56,10 @@ struct Clock {
 
 double msSince(Clock::time_point t0) { return Clock::now() - t0; }
 
+// One timed frame, in a function of its own so that a profiler can collect these frames alone
+// (valgrind --tool=callgrind --toggle-collect='*timedFrame*').
+[[gnu::noinline]] void timedFrame(World& w) { w.runFrame(kFrame); }
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
             agent->warp(c.start);
         }
         const auto t0 = Clock::now();
-        w.runFrame(kFrame);
+        timedFrame(w);
         frameBlock += msSince(t0);
         // Untimed: what the frame held.
         if (repeat < 0) continue;
