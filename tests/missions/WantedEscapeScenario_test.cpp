@@ -95,13 +95,17 @@ TEST(WantedEscapeScenario, TheHeroKillsAnOfficerAtTheGarageDoorAndTheGarageCools
       ++(b["fields"]["isDead"].get<bool>() ? dead : fighting);
   EXPECT_EQ(dead, 1) << "killed by the fire from above as he got out";
   EXPECT_EQ(fighting, 1);
+  int firing = 0;
+  for (const auto& b : mid.d["behaviours"])
+    if (b["type"] == "MuzzleFire" && b["object"].get<std::string>().rfind("PoliceVehicles/ArmedOfficer/", 0) == 0)
+      firing += b["fields"]["shouldShow"].get<bool>() ? 1 : 0;
+  EXPECT_EQ(firing, 1) << "the living officer fires at him";
 
-  // The other officer fired at him ...
+  // The other officer fired at him, but the door had closed behind the car's leaving and took the shots ...
   float health = -1;
   for (const auto& b : end.d["behaviours"])
     if (b["type"] == "ThirdPersonController" && b["object"] == "Player") health = b["fields"]["currentHealth"].get<float>();
-  EXPECT_LT(health, 100.0f) << "hit by the officer's fire";
-  EXPECT_GT(health, 0.0f);
+  EXPECT_EQ(health, 100.0f) << "a shot came through the closed door";
   EXPECT_FALSE(end.constant("isLevelFail").get<bool>());
   // ... until the garage's cooling ring cleared the stars and took the police away (the second car too).
   EXPECT_LT(flatDistance(end.position("Player"), end.position("Garages/Garage1")), 8.0f);
