@@ -120,12 +120,10 @@ TEST_F(AnimatorTest, EveryListenerOnTheObjectHearsEachUpdateHoweverTheComponents
   using Change = std::function<void(GameObject&)>;
   struct Case {
     const char* what;
-    Change first, then;         // one frame apart (a destroyed component is freed at its frame's end)
+    Change first, then;              // one frame apart (a destroyed component is freed at its frame's end)
     std::vector<std::string> heard;  // in the updates after both
   };
-  auto add = [](const char* label) {
-    return [label](GameObject& o) { o.addComponent<UpdateProbe>()->label = label; };
-  };
+  auto add = [](const char* label) { return [label](GameObject& o) { o.addComponent<UpdateProbe>()->label = label; }; };
   auto addQuiet = [](GameObject& o) { o.addComponent<QuietProbe>(); };
   auto listener = [](GameObject& o, const std::string& label) -> UpdateProbe* {
     for (UpdateProbe* p : o.getComponents<UpdateProbe>())
@@ -144,7 +142,12 @@ TEST_F(AnimatorTest, EveryListenerOnTheObjectHearsEachUpdateHoweverTheComponents
       {"the quiet one goes, then a listener comes", dropQuiet, add("c"), {"a", "c"}},
       {"the listener goes, then a quiet one comes", drop("a"), addQuiet, {}},
       {"the listener is switched off", [&](GameObject& o) { listener(o, "a")->setEnabled(false); }, nothing, {}},
-      {"a second listener comes and the first goes", [&](GameObject& o) { add("b")(o); drop("a")(o); }, nothing,
+      {"a second listener comes and the first goes",
+       [&](GameObject& o) {
+         add("b")(o);
+         drop("a")(o);
+       },
+       nothing,
        {"b"}},
       {"a second listener comes, then the first goes", add("b"), drop("a"), {"b"}},
   };

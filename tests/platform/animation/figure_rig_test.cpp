@@ -73,14 +73,11 @@ TEST_F(FigureRigTest, APoseRuleReadsItsParameterAsItsTypeSays) {
   using T = AnimatorParameterType;
   using C = PoseCondition;
   c.parameters = {{"b", T::Bool}, {"t", T::Trigger}, {"i", T::Int}, {"f", T::Float}, {"j", T::Int, 2.6f}};
-  c.poses = {{"missing", C::IsFalse, 0, "undeclared"},  // a name not declared never holds
-             {"t", C::IsTrue, 0, "trigger"},
-             {"i", C::Equals, 2, "intTwo"},
-             {"f", C::Above, 0.5f, "floatAbove"},
-             {"f", C::Below, -0.5f, "floatBelow"},
-             {"b", C::IsTrue, 0, "bool"},
-             {"i", C::IsTrue, 0, "intSet"},
-             {"j", C::Below, 2.5f, "wholeNumber"}};  // 2.6 declared as an integer reads as 2
+  c.poses = {
+      {"missing", C::IsFalse, 0, "undeclared"},  // a name not declared never holds
+      {"t", C::IsTrue, 0, "trigger"},           {"i", C::Equals, 2, "intTwo"}, {"f", C::Above, 0.5f, "floatAbove"},
+      {"f", C::Below, -0.5f, "floatBelow"},     {"b", C::IsTrue, 0, "bool"},   {"i", C::IsTrue, 0, "intSet"},
+      {"j", C::Below, 2.5f, "wholeNumber"}};  // 2.6 declared as an integer reads as 2
   AnimatorControllers::define(c);
   struct Case {
     const char* what;
@@ -97,7 +94,12 @@ TEST_F(FigureRigTest, APoseRuleReadsItsParameterAsItsTypeSays) {
       {"a float below", [](Animator& a) { a.setFloat("f", -0.7f); }, "floatBelow"},
       {"a float at the bound", [](Animator& a) { a.setFloat("f", 0.5f); }, "wholeNumber"},
       {"a bool's value set as a float", [](Animator& a) { a.setFloat("b", 1); }, "wholeNumber"},
-      {"everything at once", [](Animator& a) { a.setBool("b", true); a.setTrigger("t"); a.setInteger("i", 2); },
+      {"everything at once",
+       [](Animator& a) {
+         a.setBool("b", true);
+         a.setTrigger("t");
+         a.setInteger("i", 2);
+       },
        "trigger"},
   };
   for (const Case& k : cases) {
