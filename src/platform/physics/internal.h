@@ -1,5 +1,5 @@
 // The Bullet side of the physics module: what each collider and body becomes in the Bullet world, and the
-// state the system keeps between steps. Only src/platform/physics/*.cpp include this.
+// state the system keeps between steps. Only src/platform/physics/*.cpp (and its tests) include this.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -188,6 +188,34 @@ struct Event {
   std::vector<ContactPoint> points;  // seen from a
 };
 
+// The Bullet world. Bullet's own passes over every object in each step (the kinematic poses kept for
+// velocities, the boxes of active objects, the tags of simulation islands) visit only the objects that
+// are not fixed: a fixed object (a group of static content, a lone static collider: ProxyKind Static or
+// Group) is asleep and static for all its time in the world, so those passes would leave it as it is.
+// The rest are visited in Bullet's own object order, so a step does exactly what Bullet's passes do; it
+// only no longer walks the thousands of fixed objects of a city. Debug builds check that claim each step.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c);
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* o) override;
+  void removeRigidBody(btRigidBody* body) override;
+  void updateAabbs() override;
+  // The objects that are not fixed, in Bullet's object order.
+  const std::vector<btCollisionObject*>& movable();
+  // Whether each object's place in the passes is what Bullet's own passes would give it (for checks).
+  bool passesMatchBullet();
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  static bool fixed(const btCollisionObject* o);
+  void forget(btCollisionObject* o);
+  std::vector<btCollisionObject*> movable_;
+  bool ordered_ = true;
+};
+
 inline uint64_t pairKey(uint32_t s1, uint32_t s2) {
   if (s1 > s2) std::swap(s1, s2);
   return (static_cast<uint64_t>(s1) << 32) | s2;
@@ -216,7 +244,7 @@ struct Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<DynamicsWorld> dynamics;
   std::unique_ptr<btOverlapFilterCallback> filter;
   btEmptyShape emptyShape;
 

@@ -79,8 +79,7 @@ Impl::Impl(World& w) : world(w) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                       config.get());
+  dynamics = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   dynamics->setGravity(btVector3(0, -9.81f, 0));
   // Static colliders keep their boxes; the ones we move are refreshed one by one.
   dynamics->setForceUpdateAllAabbs(false);
