@@ -246,10 +246,11 @@ int main(int argc, char** argv) {
   std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::printf("llvmpipe_threads: %s\n", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "default");
   for (auto [name, st] : {std::pair{"street", &f.streetStats}, {"roof", &f.roofStats}, {"aerial", &f.aerialStats}})
-    std::printf("%s: %d draw calls, %lld triangles, %d meshes drawn, %d hidden by %d buildings, %d shadow casters, "
-                "%.2f ms choosing them\n",
-                name, st->drawCalls, st->triangles, st->objects, st->occluded, st->occluders, st->shadowCasters,
-                st->gatherMs);
+    std::printf(
+        "%s: %d draw calls, %lld triangles, %d meshes drawn, %d hidden by %d buildings, %d shadow casters, "
+        "%d sky cells covered, %.2f ms choosing them\n",
+        name, st->drawCalls, st->triangles, st->objects, st->occluded, st->occluders, st->shadowCasters,
+        st->skyCellsCovered, st->gatherMs);
   std::printf("bare_fps: %.1f\n", f.bare);
   std::printf("play_fps_street: %.1f\n", f.street);
   std::printf("play_fps_roof: %.1f\n", f.roof);
