@@ -10,9 +10,11 @@
 //   bench_freemode --repeats=N  repeats (default 5)
 //   bench_freemode --block=N    frames in a block (default 30: a second of play)
 //   bench_freemode --verbose    also each block's and each repeat's times
-//   bench_freemode --police     the same with the police after him: two police cars and six armed officers
-//                               chasing from the start of the timing (the hero cannot die meanwhile); the
-//                               cars let out officers of their own when they catch him
+//   bench_freemode --police     the same with the police after him: two police cars driving after him and
+//                               six armed officers running at him and firing (he cannot die meanwhile), from
+//                               the start of the timing to its end: a car that comes within 30 m of him is put
+//                               back where it started, before it could let out officers (at 10 m). What the
+//                               frames held: police_cars, officers, officers_firing, officer_shots_per_s
 #include "enemies/EnemyAI.h"
 #include "missions/PoliceCar.h"
 #include "platform/kits/character/health_controller.h"
@@ -23,6 +25,7 @@
 #include "platform/physics.h"
 #include "platform/scene/data/scene_data.h"
 #include "state/GameConstants.h"
+#include "weapons/MuzzleFire.h"
 
 #include <algorithm>
 #include <ctime>
@@ -37,6 +40,8 @@ using namespace sky;
 namespace {
 
 constexpr float kFrame = 1.0f / 30.0f;
+// --police: a chasing car this close to the hero is put back (it lets out its officers at 10 m).
+constexpr float kHoldBack = 30.0f;
 
 // The time this thread has run (not the wall clock): on a shared machine the waits for a core that other
 // processes hold would otherwise count as frame time, and fall unevenly on the frames and the floor.
@@ -50,6 +55,10 @@ struct Clock {
 };
 
 double msSince(Clock::time_point t0) { return Clock::now() - t0; }
+
+// One timed frame, in a function of its own so that a profiler can collect these frames alone
+// (valgrind --tool=callgrind --toggle-collect='*timedFrame*').
+[[gnu::noinline]] void timedFrame(World& w) { w.runFrame(kFrame); }
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -120,6 +129,12 @@ int main(int argc, char** argv) {
   // He drives on at a steady part throttle, steering a little now and then; the traffic fills in first.
   Input::setAxis(Input::Source::Script, "Throttle", 0.5f);
   w.step(90, kFrame);
+  // The police cars of --police and where each started.
+  struct Chaser {
+    Ref<GameObject> car;
+    Vec3 start;
+  };
+  std::vector<Chaser> chase;
   if (police) {
     GameObject* hero = w.find("Player", true);
     if (auto* h = hero->getComponent<HealthController>()) h->isImmortal = true;
@@ -129,9 +144,13 @@ int main(int argc, char** argv) {
     const Vec3 back = -hero->transform().forward();
     const Vec3 side = hero->transform().right();
     int made = 0;
-    for (int i = 0; i < 2; ++i)
-      made += Templates::spawn("PoliceChaseCar", at + back * (60.0f + 25.0f * i) + Vec3(0, 2, 0), math::identity(),
-                               under) != nullptr;
+    for (int i = 0; i < 2; ++i) {
+      const Vec3 start = at + back * (60.0f + 25.0f * i) + Vec3(0, 2, 0);
+      if (GameObject* car = Templates::spawn("PoliceChaseCar", start, math::identity(), under)) {
+        chase.push_back({car, start});
+        ++made;
+      }
+    }
     for (int i = 0; i < 6; ++i)
       made += Templates::spawn("ArmedOfficer", at + back * (15.0f + 4.0f * i) + side * (i % 2 ? 4.0f : -4.0f),
                                math::identity(), under) != nullptr;
@@ -150,32 +169,57 @@ int main(int argc, char** argv) {
   const double fixedDt = w.time().fixedDeltaTime;
   const int blocksPerRepeat = (frames + block - 1) / block;
   std::vector<double> frameMs, floorMs, ratio;
-  long cars = 0, people = 0, policeCars = 0, officers = 0, counted = 0;
+  long cars = 0, people = 0, policeCars = 0, officers = 0, firing = 0, counted = 0;
+  long shotsBefore = 0, shotsAfter = 0;
   GameObject* system = w.findWithTag("system");
+  GameObject* hero = w.find("Player", true);
+  // Officers' shots so far (the officers of the set-up stay the same objects throughout).
+  auto shots = [&] {
+    long n = 0;
+    if (system)
+      for (Transform* t : system->transform().children())
+        if (auto* ai = t->gameObject().getComponent<EnemyAI>())
+          if (MuzzleFire* gun = ai->muzzleFire.get()) n += gun->shotCount();
+    return n;
+  };
   int driven = 0;
   for (int repeat = -1; repeat < repeats; ++repeat) {
     double frameTotal = 0, floorTotal = 0;
+    if (repeat == 0) shotsBefore = shots();
     for (int b = 0; b < (repeat < 0 ? 1 : blocksPerRepeat); ++b) {
       const double fixedBefore = w.time().fixedTime;
-      auto t0 = Clock::now();
+      double frameBlock = 0;
       for (int k = 0; k < block; ++k, ++driven) {
         Input::setAxis(Input::Source::Script, "Steer", (driven / 60) % 3 == 1 ? 0.25f : 0.0f);
-        w.runFrame(kFrame);
+        // Untimed: a police car come close is put back where it started (the floor's crowd updates move it
+        // too, so this comes just before the frame).
+        for (Chaser& c : chase) {
+          GameObject* car = c.car.get();
+          auto* agent = car ? car->getComponent<NavMeshAgent>() : nullptr;
+          if (agent && math::distance(car->transform().position(), hero->transform().position()) < kHoldBack)
+            agent->warp(c.start);
+        }
+        const auto t0 = Clock::now();
+        timedFrame(w);
+        frameBlock += msSince(t0);
+        // Untimed: what the frame held.
         if (repeat < 0) continue;
         ++counted;
         cars += traffic->liveCars();
         people += traffic->livePedestrians();
         if (police && system)
           for (Transform* t : system->transform().children()) {
-            policeCars += t->gameObject().getComponent<PoliceCar>() ? 1 : 0;
+            auto* pc = t->gameObject().getComponent<PoliceCar>();
+            policeCars += pc && !pc->officersOut() ? 1 : 0;
             auto* ai = t->gameObject().getComponent<EnemyAI>();
             officers += ai && !ai->isDead ? 1 : 0;
+            MuzzleFire* gun = ai && !ai->isDead ? ai->muzzleFire.get() : nullptr;
+            firing += gun && gun->shouldShow ? 1 : 0;
           }
       }
-      const double frameBlock = msSince(t0);
       const long steps = std::lround((w.time().fixedTime - fixedBefore) / fixedDt);
       // The floor: the same number of physics steps and a crowd update per frame, nothing else.
-      t0 = Clock::now();
+      const auto t0 = Clock::now();
       for (long k = 0; k < block; ++k) {
         for (long i = steps * k / block; i < steps * (k + 1) / block; ++i) physics.fixedStep(w, static_cast<float>(fixedDt));
         nav.update(w, kFrame);
@@ -184,6 +228,20 @@ int main(int argc, char** argv) {
       if (verbose)
         std::printf("block %d.%d: frames %.3f ms, floor %.3f ms (%ld steps)\n", repeat, b, frameBlock / block,
                     floorBlock / block, steps);
+      if (verbose && police && system) {
+        // Where the police stand at the block's end: metres from the hero, '!' for a gun firing.
+        std::printf("  police at %.1f s:", w.time().time);
+        const Vec3 at = hero->transform().position();
+        for (Transform* t : system->transform().children()) {
+          const float d = math::distance(t->position(), at);
+          if (t->gameObject().getComponent<PoliceCar>()) std::printf(" car %.0f", d);
+          if (auto* ai = t->gameObject().getComponent<EnemyAI>()) {
+            MuzzleFire* gun = ai->muzzleFire.get();
+            std::printf(" officer %.0f%s%s", d, ai->isDead ? " dead" : "", gun && gun->shouldShow ? "!" : "");
+          }
+        }
+        std::printf("\n");
+      }
       frameTotal += frameBlock;
       floorTotal += floorBlock;
     }
@@ -203,8 +261,11 @@ int main(int argc, char** argv) {
   std::printf("traffic_cars: %.1f\n", static_cast<double>(cars) / n);
   std::printf("pedestrians: %.1f\n", static_cast<double>(people) / n);
   if (police) {
+    shotsAfter = shots();
     std::printf("police_cars: %.1f\n", static_cast<double>(policeCars) / n);
     std::printf("officers: %.1f\n", static_cast<double>(officers) / n);
+    std::printf("officers_firing: %.1f\n", static_cast<double>(firing) / n);
+    std::printf("officer_shots_per_s: %.1f\n", static_cast<double>(shotsAfter - shotsBefore) / (n * kFrame));
   }
   std::printf("freemode_over_floor_min: %.3f\n", *std::min_element(ratio.begin(), ratio.end()));
   std::printf("freemode_over_floor_max: %.3f\n", *std::max_element(ratio.begin(), ratio.end()));

@@ -37,7 +37,8 @@ void PoliceCar::setDestination() {
   const Vec3 target = hero->transform().position();
   NavMeshAgent* a = navAgent.get();
   if (a && a->isActiveAndEnabled()) aimAt(*a, target);
-  if (math::distance(transform().position(), target) > kArriveDistance || oneTimeCheck) return;
+  if (oneTimeCheck) return;
+  if (math::distance(transform().position(), target) > kArriveDistance && !atNearestRoadPoint()) return;
   if (a) {
     // Stopped where it stands (the agent would otherwise coast on its braking distance).
     a->isStopped = true;
@@ -52,13 +53,23 @@ void PoliceCar::setDestination() {
 
 void PoliceCar::aimAt(NavMeshAgent& agent, const Vec3& hero) {
   NavMeshHit road;
-  if (!NavMesh::samplePosition(hero, road, kRoadSearch, agent.areaMask)) {
+  if (!NavMesh::samplePosition(hero, road, kRoadSearch, agent.areaMask) &&
+      !NavMesh::samplePosition(hero, road, kRoadSearchFar, agent.areaMask)) {
+    roadAim_ = false;
     agent.stoppingDistance = kStoppingDistance;
     agent.setDestination(hero);
     return;
   }
+  roadAim_ = true;
+  roadPoint_ = road.position;
   agent.stoppingDistance = std::max(0.0f, kStoppingDistance - math::distance(road.position, hero));
   agent.setDestination(road.position);
+}
+
+bool PoliceCar::atNearestRoadPoint() const {
+  if (!roadAim_) return false;
+  const Vec3 p = transform().position();
+  return math::distance(Vec3(p.x, 0, p.z), Vec3(roadPoint_.x, 0, roadPoint_.z)) <= kAtRoadPoint;
 }
 
 void PoliceCar::dropOfficers() {

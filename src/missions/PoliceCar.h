@@ -1,7 +1,9 @@
 // A police or SWAT car sent after a wanted hero: it drives to him on its navigation agent, re-aiming every
 // 2 s. Its agent admits only the roads: off the road it aims at the road point nearest the hero and brakes
-// so that it stops about as far from him as on the road. Once within 10 m it stops, its turning parts (wheels, light bar) stop, two officers get out at its
-// exit points (under the scene object tagged "system") and the car is gone 6 s later.
+// so that it stops about as far from him as on the road. Once within 10 m it stops, its turning parts
+// (wheels, light bar) stop, two officers get out at its exit points (under the scene object tagged
+// "system") and the car is gone 6 s later. A hero farther than that from every road is met the same way
+// once the car stands at the road point nearest him: the officers go the rest on foot.
 #pragma once
 
 #include "platform/scene.h"
@@ -27,6 +29,9 @@ class PoliceCar : public Behaviour {
   static constexpr float kCheckEvery = 2;
   static constexpr float kRemoveAfter = 6;
   static constexpr float kRoadSearch = 30;  // metres around the hero searched for a road point
+  static constexpr float kRoadSearchFar = 100;  // the second, wider search when no road is that near
+  // Metres from the road point nearest the hero within which the car is as near him as the roads let it.
+  static constexpr float kAtRoadPoint = 4;
 
   void setDestination();
   bool officersOut() const { return oneTimeCheck; }
@@ -37,7 +42,11 @@ class PoliceCar : public Behaviour {
   void dropOfficers();
   // Sends the agent to the point nearest the hero that it may drive on.
   void aimAt(NavMeshAgent& agent, const Vec3& hero);
+  // The car stands at the road point nearest the hero (the one it was last sent to).
+  bool atNearestRoadPoint() const;
   bool oneTimeCheck = false;
+  bool roadAim_ = false;  // the agent was last sent to a road point rather than to the hero himself
+  Vec3 roadPoint_{0};
 };
 
 }  // namespace sky

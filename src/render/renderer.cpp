@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "render/mesh_builder.h"
 #include "render/occlusion.h"
+#include "render/sky_cover.h"
 #include "render/ui_renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,9 +29,10 @@ namespace {
 
 // Faces are flat, so lighting per vertex is exact for them: the vertex shader does the material lookup
 // and the sun and ambient light; the fragment shader adds the shadow and fog. On llvmpipe every varying
-// and every instruction of the fragment shader counts, so the window pattern, point lights and the
-// shadow lookup are compiled in only for the batches, frames and objects that need them (PATTERN,
-// POINT_LIGHTS, SHADOW: objects outside the sun's shadow volume are drawn without it).
+// and every instruction of the fragment shader counts, so the window pattern, point lights, the
+// shadow lookup and the fog are compiled in only for the batches, frames and objects that need them
+// (PATTERN, POINT_LIGHTS, SHADOW: objects outside the sun's shadow volume are drawn without it; FOG:
+// objects wholly nearer than where the fog starts have none of it).
 const char* kLitVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -165,8 +167,12 @@ void main() {
     color += v_base * u_plColor[i].rgb * (att * att * max(dot(v_normal, d / dist), 0.0));
   }
 #endif
+#if FOG
   float fog = clamp((length(v_world - u_camPos) - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
   o_color = vec4(mix(color, u_fogColor, fog), 1.0);
+#else
+  o_color = vec4(color, 1.0);
+#endif
 }
 )";
 
@@ -313,10 +319,13 @@ struct Batch {
   struct Seen {
     float distance2;
     bool inShadowVolume;  // may be shadowed: drawn with the shadow lookup
+    bool fogged;          // may reach into the fog: drawn with it
     const MeshRenderer* renderer;
   };
   std::vector<Seen> visible;
-  size_t shadowed = 0;  // the first instances, in the shadow volume
+  size_t shadowed = 0;         // the first instances, in the shadow volume
+  size_t shadowedClear = 0;    // of those, the first ones wholly nearer than the fog
+  size_t unshadowedClear = 0;  // of the others, the first ones wholly nearer than the fog
   float nearest = 0;
   size_t firstInstance = 0, firstCaster = 0;  // offsets in the frame's instance buffer, in instances
 };
@@ -341,8 +350,16 @@ struct RendererCache {
   uint64_t boundsVersion = 0;
   // A building hides what is behind it: the unit cube through this (in the object's space) is its box.
   bool occluder = false;
+  bool solidBox = false;  // the mesh is that box itself (covers the sky behind it)
   Mat4 occluderBox{1};
 };
+
+// True when the mesh is exactly its bounding box: the box shape, or a model of one box part not turned.
+bool isSolidBox(const std::string& mesh) {
+  if (mesh == "box") return true;
+  const std::vector<ModelPart>* parts = Models::find(mesh);
+  return parts && parts->size() == 1 && parts->front().shape == "box" && parts->front().eulerAngles == Vec3(0);
+}
 
 // Nearest body on `t` or its parents whose interpolation setting is not None.
 Ref<Rigidbody> interpolatedBody(const Transform& t) {
@@ -391,8 +408,8 @@ void pushQuad(std::vector<float>& v, const Vec3 p[4], const Color& c) {
 }  // namespace
 
 struct Renderer::Impl {
-  static constexpr int kLitVariants = 8;
-  GLuint lit[kLitVariants] = {};  // by PATTERN (1), POINT_LIGHTS (2) and SHADOW (4)
+  static constexpr int kLitVariants = 16;
+  GLuint lit[kLitVariants] = {};  // by PATTERN (1), POINT_LIGHTS (2), SHADOW (4) and FOG (8)
   GLuint depth = 0, sky = 0, sun = 0, fx = 0;
   GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
   GLsizei skyIndexCount = 0;
@@ -414,6 +431,9 @@ struct Renderer::Impl {
   };
   std::vector<Candidate> candidates;
   OcclusionGrid occlusion;
+  SkyCover skyCover;
+  std::vector<uint16_t> skyIndices, skyDrawn;  // the sky grid's triangles; those of the cells drawn this frame
+  GLuint skyPartIbo = 0;
   std::vector<int> drawOrder;
   std::vector<float> fxVerts;
   UIRenderer ui;
@@ -566,8 +586,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &mesh.vbo);
     glDeleteBuffers(1, &mesh.ibo);
   }
-  GLuint bufs[5] = {m.instanceVbo, m.fxVbo, m.skyVbo, m.skyIbo, m.sunVbo};
-  glDeleteBuffers(5, bufs);
+  GLuint bufs[6] = {m.instanceVbo, m.fxVbo, m.skyVbo, m.skyIbo, m.sunVbo, m.skyPartIbo};
+  glDeleteBuffers(6, bufs);
   GLuint vaos[3] = {m.fxVao, m.skyVao, m.sunVao};
   glDeleteVertexArrays(3, vaos);
   if (m.shadowTex) glDeleteTextures(1, &m.shadowTex);
@@ -592,7 +612,7 @@ bool Renderer::init(std::string& error) {
   for (int v = 0; v < Impl::kLitVariants; ++v) {
     std::string defs = std::string("#version 300 es\n#define PATTERN ") + (v & 1 ? "1" : "0") +
                        "\n#define POINT_LIGHTS " + (v & 2 ? "1" : "0") + "\n#define SHADOW " + (v & 4 ? "1" : "0") +
-                       "\n";
+                       "\n#define FOG " + (v & 8 ? "1" : "0") + "\n";
     std::string vs = defs + kLitVS, fs = defs + kLitFS;
     if (!(m.lit[v] = buildProgram(vs.c_str(), fs.c_str(), e))) return error = "lit shader: " + e, false;
     GLuint p = m.lit[v];
@@ -625,8 +645,10 @@ bool Renderer::init(std::string& error) {
         idx.insert(idx.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)});
       }
     m.skyIndexCount = static_cast<GLsizei>(idx.size());
+    m.skyIndices = idx;
     glGenBuffers(1, &m.skyVbo);
     glGenBuffers(1, &m.skyIbo);
+    glGenBuffers(1, &m.skyPartIbo);
     glBindVertexArray(m.skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
@@ -687,10 +709,13 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   Mat4 view(1), proj(1);
   Vec3 camPos(0, 2, -10), camFwd(0, 0, 1), camRight(1, 0, 0), camUp(0, 1, 0);
   float fovY = 60 * math::kDeg2Rad;
+  float nearPlane = 0.3f, farPlane = 1000.0f * drawDistance;
   if (cam) {
     view = cam->viewMatrix();
     const float n = std::max(0.01f, cam->nearClipPlane);
     const float f = std::max(n + 0.01f, cam->farClipPlane * drawDistance);
+    nearPlane = n;
+    farPlane = f;
     proj = glm::perspectiveLH_NO(math::clamp(cam->fieldOfView, 1.0f, 179.0f) * math::kDeg2Rad, aspect, n, f);
     camPos = cam->transform().position();
     camFwd = cam->transform().forward();
@@ -699,7 +724,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     fovY = math::clamp(cam->fieldOfView, 1.0f, 179.0f) * math::kDeg2Rad;
   } else {
     view = glm::lookAtLH(camPos, camPos + camFwd, Vec3(0, 1, 0));
-    proj = glm::perspectiveLH_NO(fovY, aspect, 0.3f, 1000.0f * drawDistance);
+    proj = glm::perspectiveLH_NO(fovY, aspect, nearPlane, farPlane);
   }
   const Mat4 viewProj = proj * view;
   const auto planes = frustumPlanes(viewProj);
@@ -815,7 +840,8 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       c.smooth = r->smoothShading;
       c.batch = batchFor(*r, r->mesh);
       c.occluder = r->mesh == "building";
-      if (c.occluder) {
+      c.solidBox = isSolidBox(r->mesh) && !Models::lod(r->mesh);
+      if (c.occluder || c.solidBox) {
         const Bounds mb = Models::bounds(r->mesh);
         c.occluderBox = glm::scale(glm::translate(Mat4(1), mb.center), mb.extents * 2.0f);
       }
@@ -851,6 +877,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   }
   occlusion.finish();
   stats.occluders = occlusion.occluders();
+  skyCover.begin(viewProj, camPos, nearPlane, farPlane, kSkyCellsX, kSkyCellsY, drawW, drawH);
   for (const Candidate& k : candidates) {
     const MeshRenderer* r = k.renderer;
     const RendererCache& c = *k.cache;
@@ -874,8 +901,13 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     }
     Batch& b = batches[drawn];
     const float* mp = glm::value_ptr(m);
+    // Fog from where its farthest point may be drawn (what moves between steps is drawn up to a few metres
+    // from its bounds).
+    const float farthest = math::length(glm::abs(camPos - wb.center) + wb.extents) + (k.moving ? 10.0f : 0.5f);
+    const bool fogged = !(farthest < fog.x) || !opt.skipUnseen;
+    if (seen && c.solidBox && !k.moving && opt.skipUnseen) skyCover.addBox(m * c.occluderBox);
     if (seen) {
-      b.visible.push_back({d2, k.inLight, r});
+      b.visible.push_back({d2, k.inLight, fogged, r});
       ++stats.objects;
     } else {
       ++stats.culled;
@@ -901,13 +933,15 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     Batch& b = batches[i];
     if (b.visible.empty()) continue;
     std::sort(b.visible.begin(), b.visible.end(), [](const Batch::Seen& x, const Batch::Seen& y) {
-      return x.inShadowVolume != y.inShadowVolume ? x.inShadowVolume : x.distance2 < y.distance2;
+      if (x.inShadowVolume != y.inShadowVolume) return x.inShadowVolume;
+      return x.fogged != y.fogged ? y.fogged : x.distance2 < y.distance2;
     });
     b.nearest = b.visible.front().distance2;
-    b.shadowed = 0;
+    b.shadowed = b.shadowedClear = b.unshadowedClear = 0;
     for (const Batch::Seen& v : b.visible) {
       b.nearest = std::min(b.nearest, v.distance2);
       b.shadowed += v.inShadowVolume ? 1 : 0;
+      (v.inShadowVolume ? b.shadowedClear : b.unshadowedClear) += v.fogged ? 0 : 1;
       const MeshRenderer* r = v.renderer;
       const float* mp = glm::value_ptr(drawMatrix(r));
       b.instances.insert(b.instances.end(), mp, mp + 16);
@@ -969,8 +1003,9 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, drawW, drawH);
   glDepthMask(GL_TRUE);
-  glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Only the depth: every pixel gets its colour from a mesh or from the sky, which is drawn wherever no
+  // mesh is.
+  glClear(GL_DEPTH_BUFFER_BIT);
   // Meshes.
   const int plBit = points.empty() ? 0 : 2;
   Vec3 toSun = -sunTravel;
@@ -981,7 +1016,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     plPos[i] = Vec4(points[i]->transform().position(), std::max(0.1f, points[i]->range));
     plCol[i] = Vec4(rgb(points[i]->color) * points[i]->intensity, 1);
   }
-  for (int v : {plBit, plBit | 1, plBit | 4, plBit | 5}) {
+  for (int v : {plBit, plBit | 1, plBit | 4, plBit | 5, plBit | 8, plBit | 9, plBit | 12, plBit | 13}) {
     const LitUniforms& lu = u[v];
     glUseProgram(lit[v]);
     glUniformMatrix4fv(lu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -1021,22 +1056,24 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
       anyPattern = anyPattern || pattern[s] > 0;
     }
-    // The instances in the shadow volume with the shadow lookup, then the others without it. A flat
-    // box-like mesh (walls, blocks, the ground: few, big faces, so drawing them twice costs little vertex
-    // work) has the lookup only on its sunlit faces, its other faces drawn without it.
+    // The instances in the shadow volume with the shadow lookup, then the others without it; in each, the
+    // ones wholly nearer than the fog without it, then the rest. A flat box-like mesh (walls, blocks, the
+    // ground: few, big faces, so drawing them twice costs little vertex work) has the lookup only on its
+    // sunlit faces, its other faces drawn without it.
     const size_t count = b.instances.size() / kInstanceFloats;
     const bool flat = b.meshKey.find('~') == std::string::npos && b.mesh->triangles <= kSplitTriangles;
     struct Part {
-      bool lookup;
+      bool lookup, fog;
       int sunSide;
       size_t first, n;
     };
-    const Part parts[3] = {{true, flat ? 1 : 0, 0, b.shadowed},
-                           {false, 2, 0, flat ? b.shadowed : 0},
-                           {false, 0, b.shadowed, count - b.shadowed}};
+    const size_t sc = b.shadowedClear, sf = b.shadowed - sc, uc = b.unshadowedClear, uf = count - b.shadowed - uc;
+    const Part parts[6] = {{true, false, flat ? 1 : 0, 0, sc}, {false, false, 2, 0, flat ? sc : 0},
+                           {true, true, flat ? 1 : 0, sc, sf}, {false, true, 2, sc, flat ? sf : 0},
+                           {false, false, 0, b.shadowed, uc},  {false, true, 0, b.shadowed + uc, uf}};
     for (const Part& part : parts) {
       if (part.n == 0) continue;
-      const int v = plBit | (anyPattern ? 1 : 0) | (part.lookup ? 4 : 0);
+      const int v = plBit | (anyPattern ? 1 : 0) | (part.lookup ? 4 : 0) | (part.fog ? 8 : 0);
       if (v != current) {
         glUseProgram(lit[v]);
         current = v;
@@ -1067,8 +1104,26 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     glUniform3fv(uniform(sky, "u_sunDir"), 1, &toSun[0]);
     glUniform3fv(uniform(sky, "u_sunColor"), 1, &sunColor[0]);
     glBindVertexArray(skyVao);
-    glDrawElements(GL_TRIANGLES, skyIndexCount, GL_UNSIGNED_SHORT, nullptr);
-    ++stats.drawCalls;
+    stats.skyCellsCovered = skyCover.coveredCount();
+    if (skyCover.coveredCount() == 0) {
+      glDrawElements(GL_TRIANGLES, skyIndexCount, GL_UNSIGNED_SHORT, nullptr);
+      ++stats.drawCalls;
+    } else if (skyCover.coveredCount() < kSkyCellsX * kSkyCellsY) {
+      // Only the cells that may show: the same triangles, so the same pixels.
+      skyDrawn.clear();
+      for (int y = 0; y < kSkyCellsY; ++y)
+        for (int x = 0; x < kSkyCellsX; ++x)
+          if (!skyCover.covered(x, y)) {
+            const uint16_t* cell = &skyIndices[(static_cast<size_t>(y) * kSkyCellsX + x) * 6];
+            skyDrawn.insert(skyDrawn.end(), cell, cell + 6);
+          }
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyPartIbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyDrawn.size() * sizeof(uint16_t)),
+                   skyDrawn.data(), GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(skyDrawn.size()), GL_UNSIGNED_SHORT, nullptr);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
+      ++stats.drawCalls;
+    }
     // The sun disc, where the sun is ahead.
     if (glm::dot(toSun, camFwd) > -0.2f) {
       Vec3 r = glm::cross(Vec3(0, 1, 0), toSun);

@@ -25,6 +25,10 @@ struct RenderOptions {
   int shadowMapSize = 1024;  // texels a side; 2048 costs about half the frame rate on llvmpipe
   bool drawUI = true;
   bool occlusion = true;  // what the city's buildings hide is not drawn
+  // Work that changes no pixel is left out: the fog for what is wholly nearer than it starts, the sky
+  // behind solid boxes. False draws every mesh with the fog and the sky over the whole screen (the same
+  // picture, for comparison).
+  bool skipUnseen = true;
 };
 
 struct FrameStats {
@@ -35,6 +39,7 @@ struct FrameStats {
   int shadowCasters = 0;
   int occluders = 0;  // buildings drawn into the occlusion grid
   int occluded = 0;   // meshes in the view that they hide
+  int skyCellsCovered = 0;  // cells of the sky's screen grid left out: solid boxes cover them
   double gatherMs = 0;  // CPU time spent choosing and sorting what to draw
 };
 

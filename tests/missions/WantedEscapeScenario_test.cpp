@@ -1,13 +1,14 @@
 // The wanted level played by input alone through the real headless runner (tests/scripts/wanted_escape.json):
-// in the free mode the hero wrecks two parked cars with his fire from above, which makes one star; he
-// waits in Garage 1 facing its door while the police spawner's car drives up from out of sight; as it
-// stops at the door and lets out its two officers, his fire from above kills one of them, a police death
-// that counts the stars again; the other fires at him until the garage's cooling ring clears the stars,
-// and the police go with them.
+// in the free mode the hero wrecks two parked cars with his fire from above, which makes one star, and
+// waits beside the Shanti tower, farther from the streets than a police car may stop from him. Each car
+// stops at the kerb and its officers come across the square on foot; his fire kills them as they come,
+// and the police deaths raise the stars to two and then three. He crosses into Garage 2 and waits there
+// until its cooling ring clears the stars and the police go.
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -57,58 +58,90 @@ std::vector<float> loggedAt(const RunnerDump& d, const std::string& text) {
   return out;
 }
 
-TEST(WantedEscapeScenario, TheHeroKillsAnOfficerAtTheGarageDoorAndTheGarageCoolsHimDown) {
-  ScenarioRun run = runScenario("wanted-escape", kScript, {"--mode", "1", "--hero", "3", "--seed", "9", "--seconds", "75"});
+// The star level of each "N star" line, in order.
+std::vector<std::pair<float, int>> starLines(const RunnerDump& d) {
+  std::vector<std::pair<float, int>> out;
+  for (const auto& l : d.d["log"]) {
+    const std::string text = l["text"];
+    if (text.size() == 6 && text.compare(1, 5, " star") == 0) out.emplace_back(l["time"].get<float>(), text[0] - '0');
+  }
+  return out;
+}
+
+float heroHealth(const RunnerDump& d) {
+  for (const auto& b : d.d["behaviours"])
+    if (b["type"] == "ThirdPersonController" && b["object"] == "Player") return b["fields"]["currentHealth"].get<float>();
+  return -1;
+}
+
+TEST(WantedEscapeScenario, PoliceDeathsRaiseTheStarsAndAGarageClearsThem) {
+  ScenarioRun run = runScenario("wanted-escape", kScript, {"--mode", "1", "--hero", "3", "--seed", "9", "--seconds", "155"});
   ASSERT_EQ(run.process.code, 0) << run.process.err;
   ASSERT_TRUE(run.dumped);
   // (The script is timed for this seed's city life: when this fails after a change to the traffic, the
-  // pedestrians, the police's driving or the city, the script needs timing again.)
+  // pedestrians, the police's driving, the officers or the city, the script needs timing again.)
   const RunnerDump& end = run.dump;
-  // Two wrecked cars made the first star and brought the first police car; the officer he killed is a
-  // police death, counted again into the stars (the civilian losses did not change meanwhile), which lets
-  // the spawner send a second car.
-  EXPECT_EQ(end.constant("civilianDeadCount"), 2);
-  EXPECT_EQ(end.constant("policeDeadCount"), 1);
-  const std::vector<float> recounts = loggedAt(end, "1 star"), cars = loggedAt(end, "policeCar Instantiated");
-  ASSERT_EQ(recounts.size(), 2u);
-  ASSERT_EQ(cars.size(), 2u);
-  EXPECT_LT(recounts[0], cars[0]) << "the wrecks' star brought the first car";
-  EXPECT_GT(recounts[1], cars[0] + 10) << "the police death's recount, when the first car had come";
-  EXPECT_LT(recounts[1], cars[1]) << "the recount let the spawner send another car";
+  ASSERT_TRUE(run.dumps.count("first_car.json") && run.dumps.count("in_garage.json")) << "the script's dumps";
+  const RunnerDump& firstCar = run.dumps.at("first_car.json");
+  const RunnerDump& inGarage = run.dumps.at("in_garage.json");
+  const float carTime = firstCar.d["time"].get<float>();
 
-  // Just after the police car stopped at the door: its two officers are out, one of them dead.
-  ASSERT_TRUE(run.dumps.count("officers_out.json")) << "the script's dump after the officers got out";
-  const RunnerDump& mid = run.dumps.at("officers_out.json");
-  EXPECT_EQ(mid.constant("starCount"), 1);
-  EXPECT_EQ(mid.constant("policeDeadCount"), 1);
-  const auto hero = mid.position("Player");
-  const auto garage = mid.position("Garages/Garage1");
-  EXPECT_LT(flatDistance(hero, garage), 8.0f) << "he fought from inside Garage 1";
-  const auto policeCars = police(mid, "PoliceChaseCar"), officers = police(mid, "ArmedOfficer");
+  // The two wrecks made the first star, which brought the first car.
+  const std::vector<float> cars = loggedAt(end, "policeCar Instantiated");
+  const std::vector<std::pair<float, int>> stars = starLines(end);
+  ASSERT_FALSE(cars.empty());
+  ASSERT_FALSE(stars.empty());
+  EXPECT_EQ(stars[0].second, 1);
+  EXPECT_LT(stars[0].first, cars[0]) << "the wrecks' star brought the first car";
+  EXPECT_EQ(firstCar.constant("civilianDeadCount"), 2);
+  EXPECT_EQ(firstCar.constant("policeDeadCount"), 0);
+  EXPECT_EQ(firstCar.constant("starCount"), 1);
+
+  // The first car stopped at the kerb, farther from him than the 10 m at which a car stops on its way,
+  // because no road comes nearer; its two officers are out and come on foot, not yet within reach of
+  // his fire.
+  const auto hero = firstCar.position("Player");
+  const auto policeCars = police(firstCar, "PoliceChaseCar"), officers = police(firstCar, "ArmedOfficer");
   ASSERT_EQ(policeCars.size(), 1u);
-  EXPECT_LE(flatDistance(policeCars[0]["position"], hero), 10.0f) << "it stopped within 10 m of him";
+  EXPECT_GT(flatDistance(policeCars[0]["position"], hero), 20.0f) << "stopped at the kerb, far from him";
   ASSERT_EQ(officers.size(), 2u) << "the officers were let out";
-  for (const auto& o : officers) EXPECT_LT(flatDistance(o["position"], hero), 12.0f);
-  int dead = 0, fighting = 0;
-  for (const auto& b : mid.d["behaviours"])
-    if (b["type"] == "EnemyAI" && b["object"] == "PoliceVehicles/ArmedOfficer")
-      ++(b["fields"]["isDead"].get<bool>() ? dead : fighting);
-  EXPECT_EQ(dead, 1) << "killed by the fire from above as he got out";
-  EXPECT_EQ(fighting, 1);
+  for (const auto& o : officers) EXPECT_GT(flatDistance(o["position"], hero), 14.0f);
 
-  // The other officer fired at him ...
-  float health = -1;
-  for (const auto& b : end.d["behaviours"])
-    if (b["type"] == "ThirdPersonController" && b["object"] == "Player") health = b["fields"]["currentHealth"].get<float>();
-  EXPECT_LT(health, 100.0f) << "hit by the officer's fire";
+  // The stars then rose from the police deaths alone: the civilian losses stayed at two, which by
+  // themselves make one star. Each recount sent cars.
+  EXPECT_EQ(end.constant("civilianDeadCount"), 2);
+  EXPECT_GE(end.constant("policeDeadCount").get<int>(), 5);
+  int highest = 0, previous = 0;
+  bool rising = true;
+  for (const auto& [time, level] : stars) {
+    rising = rising && level >= previous;
+    previous = level;
+    if (time > carTime) highest = std::max(highest, level);
+  }
+  EXPECT_TRUE(rising) << "a recount never lowers the stars";
+  EXPECT_EQ(highest, 3) << "five police deaths make three stars";
+  EXPECT_GE(std::count_if(cars.begin(), cars.end(), [&](float t) { return t > carTime; }), 4)
+      << "the recounts after the police deaths sent more cars";
+  EXPECT_TRUE(end.logged("2 star"));
+
+  // He waits in Garage 2 with three stars; the ring fills.
+  EXPECT_LT(flatDistance(inGarage.position("Player"), inGarage.position("Garages/Garage2")), 8.0f);
+  EXPECT_EQ(inGarage.constant("starCount"), 3);
+  EXPECT_GE(inGarage.constant("policeDeadCount").get<int>(), 5);
+  EXPECT_TRUE(inGarage.shown("Canvas/CoolingRing"));
+
+  // The officers' fire hurt him, but he is alive; the ring cleared the stars and took the police away.
+  const float health = heroHealth(end);
+  EXPECT_LT(health, 100.0f) << "hit by the officers' fire";
   EXPECT_GT(health, 0.0f);
   EXPECT_FALSE(end.constant("isLevelFail").get<bool>());
-  // ... until the garage's cooling ring cleared the stars and took the police away (the second car too).
-  EXPECT_LT(flatDistance(end.position("Player"), end.position("Garages/Garage1")), 8.0f);
+  EXPECT_LT(flatDistance(end.position("Player"), end.position("Garages/Garage2")), 8.0f);
   EXPECT_EQ(end.constant("starCount"), 0);
   EXPECT_EQ(end.constant("policeCarMax"), 0);
+  EXPECT_EQ(end.constant("swatCarMax"), 0);
   for (int i = 1; i <= 5; ++i) EXPECT_FALSE(end.shown("Canvas/Stars/Star" + std::to_string(i))) << i;
   EXPECT_TRUE(police(end, "PoliceChaseCar").empty());
+  EXPECT_TRUE(police(end, "SwatCar").empty());
   EXPECT_TRUE(police(end, "ArmedOfficer").empty());
 }
 

@@ -93,6 +93,25 @@ class PoliceWorld : public ::testing::Test {
     settings.threads = 1;
     ASSERT_TRUE(w.system<NavigationSystem>().loadOrBuild(geo, settings, ""));
   }
+  // A 100 m square of road, 10 m wide, around an 80 m yard of plain ground (sidewalk area) that would be
+  // the short way across.
+  void roadRingAroundYard() {
+    NavMeshGeometry geo;
+    geo.addBox({-50, -1, 40}, {50, 0, 50}, NavArea::Street);
+    geo.addBox({-50, -1, -50}, {50, 0, -40}, NavArea::Street);
+    geo.addBox({-50, -1, -40}, {-40, 0, 40}, NavArea::Street);
+    geo.addBox({40, -1, -40}, {50, 0, 40}, NavArea::Street);
+    geo.addBox({-40, -1, -40}, {40, 0, 40}, NavArea::Sidewalk);
+    NavMeshBuildSettings settings;
+    settings.threads = 1;
+    ASSERT_TRUE(w.system<NavigationSystem>().loadOrBuild(geo, settings, ""));
+  }
+  std::vector<EnemyAI*> officers() const {
+    std::vector<EnemyAI*> out;
+    for (Transform* t : system->transform().children())
+      if (auto* e = t->gameObject().getComponent<EnemyAI>()) out.push_back(e);
+    return out;
+  }
   static void registerTestCars() {
     for (const char* name : {"TestPolice", "TestSwat"})
       Templates::registerTemplate(name, [name](World& world) { return world.createObject(name); });
@@ -235,17 +254,7 @@ TEST_F(PoliceWorld, ThePoliceCarChasesStopsWithinTenMetresDropsTwoOfficersAndGoe
 }
 
 TEST_F(PoliceWorld, ThePoliceCarKeepsToTheRoadsAroundAYardAndStillReachesAHeroInIt) {
-  // A 100 m square of road, 10 m wide, around a yard of plain ground (sidewalk area) that would be the
-  // short way across.
-  NavMeshGeometry geo;
-  geo.addBox({-50, -1, 40}, {50, 0, 50}, NavArea::Street);
-  geo.addBox({-50, -1, -50}, {50, 0, -40}, NavArea::Street);
-  geo.addBox({-50, -1, -40}, {-40, 0, 40}, NavArea::Street);
-  geo.addBox({40, -1, -40}, {50, 0, 40}, NavArea::Street);
-  geo.addBox({-40, -1, -40}, {40, 0, 40}, NavArea::Sidewalk);
-  NavMeshBuildSettings settings;
-  settings.threads = 1;
-  ASSERT_TRUE(w.system<NavigationSystem>().loadOrBuild(geo, settings, ""));
+  roadRingAroundYard();
   struct HeroCase {
     const char* where;
     Vec3 hero;
@@ -281,6 +290,47 @@ TEST_F(PoliceWorld, ThePoliceCarKeepsToTheRoadsAroundAYardAndStillReachesAHeroIn
     for (Transform* t : system->transform().children()) w.destroy(&t->gameObject());
     w.step(1);
     ASSERT_FALSE(carRef);
+  }
+}
+
+TEST_F(PoliceWorld, AHeroFarFromEveryRoadIsMetAtTheNearestRoadPointAndTheOfficersGoOnFoot) {
+  roadRingAroundYard();
+  struct HeroCase {
+    const char* where;
+    Vec3 hero;
+    Vec3 kerb;  // the road point nearest him
+  };
+  const HeroCase cases[] = {
+      {"in the yard, 12 m from the road", {10, 0, 28}, {10, 0, 40}},
+      {"in the yard, 20 m from the road", {-10, 0, -20}, {-10, 0, -40}},
+      {"in the middle of the yard, 36 m from every road but one", {4, 0, 0}, {40, 0, 0}},
+  };
+  for (const HeroCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    hero->transform().setPosition(c.hero);
+    GameObject* car = Templates::spawn("PoliceChaseCar", {-45, 2, 45}, math::identity(), &system->transform());
+    ASSERT_NE(car, nullptr);
+    auto* pc = car->getComponent<PoliceCar>();
+    Ref<GameObject> carRef(car);
+    float waited = 0;
+    for (; waited < 40 && !pc->officersOut(); waited += 1.0f / 30) w.step(1);
+    ASSERT_TRUE(pc->officersOut()) << "the car waited at the kerb for ever";
+    const Vec3 p = car->transform().position();
+    EXPECT_LT(math::distance(Vec3(p.x, 0, p.z), c.kerb), PoliceCar::kAtRoadPoint + 0.5f)
+        << "it stopped at " << p.x << "," << p.z;
+    EXPECT_GT(math::distance(p, c.hero), PoliceCar::kArriveDistance) << "the hero is beyond the 10 m rule";
+    std::vector<EnemyAI*> out = officers();
+    ASSERT_EQ(out.size(), 2u);
+    // On foot they come on until they fire at him.
+    float nearest = 1e9f;
+    for (int frame = 0; frame < 30 * 12; ++frame) {
+      w.step(1);
+      for (EnemyAI* e : out) nearest = std::min(nearest, math::distance(e->transform().position(), c.hero));
+    }
+    EXPECT_LT(nearest, out[0]->stopDistance) << "the officers never came within range";
+    EXPECT_FALSE(carRef) << "the car is gone 6 s after the officers got out";
+    for (Transform* t : system->transform().children()) w.destroy(&t->gameObject());
+    w.step(1);
   }
 }
 

@@ -8,15 +8,8 @@
 #include "render/window_state.h"
 #include "world/city/city_builder.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "render/render_test_util.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,10 +17,7 @@
 namespace sky::render {
 namespace {
 
-// A box of `size` centred at `centre`, turned `yaw` degrees about the vertical.
-Mat4 boxAt(Vec3 centre, Vec3 size, float yaw = 0) {
-  return glm::scale(glm::rotate(glm::translate(Mat4(1), centre), glm::radians(yaw), Vec3(0, 1, 0)), size);
-}
+using test::boxAt;
 
 struct Case {
   const char* what;
@@ -141,11 +131,7 @@ TEST(OcclusionGrid, TheCityLooksTheSameWithWhatItsBuildingsHideLeftOut) {
       const std::string path = (dir / (std::string("occlusion_") + v.name + (on ? "_on" : "_off") + ".png")).string();
       ASSERT_TRUE(saveScreenshot(w, path, &error)) << error;
       if (on) occluded = r.stats().occluded;
-      int pw = 0, ph = 0, n = 0;
-      unsigned char* data = stbi_load(path.c_str(), &pw, &ph, &n, 4);
-      ASSERT_TRUE(data) << path;
-      px[on].assign(data, data + static_cast<size_t>(pw) * ph * 4);
-      stbi_image_free(data);
+      ASSERT_TRUE(test::loadRgba(path, px[on])) << path;
     }
     EXPECT_GT(occluded, 100) << "the buildings hide a lot of the city";
     ASSERT_EQ(px[0].size(), px[1].size());

@@ -139,6 +139,50 @@ TEST_F(GunTest, TheHitSparksPlayWhereEachShotLandsAndGoWithTheGun) {
   EXPECT_TRUE(sparks().empty());
 }
 
+// What stands between the gun and the hero takes the shot: a wall of the city, a garage's closed door
+// (its door stops shots, not bodies). Under the door rolled up, the shots come through.
+TEST_F(GunTest, AWallOrAClosedGarageDoorTakesTheShotAndAnOpenDoorLetsItThrough) {
+  enum class Between { Nothing, Wall, ClosedDoor, OpenDoor };
+  struct Case {
+    const char* what;
+    Between between;
+    bool hurt;
+    float tracerEnd;  // z where the tracer stops
+  };
+  const Case cases[] = {
+      {"nothing", Between::Nothing, true, 9.6f},
+      {"a wall", Between::Wall, false, 4.75f},
+      {"a closed garage door", Between::ClosedDoor, false, 4.925f},
+      {"a garage door rolled up", Between::OpenDoor, true, 9.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.clear();
+    MuzzleFire* gun = gunman(0.5f, 0.25f);
+    if (c.between == Between::Wall) {
+      GameObject* wall = make("Wall", {0, 3, 5});
+      wall->setLayer(Layers::fromName("Building"));
+      wall->addComponent<BoxCollider>()->size = {10, 6, 0.5f};
+    } else if (c.between != Between::Nothing) {
+      // The gun stands inside the garage, the hero outside in the street: the door (8.85 m ahead of the
+      // garage's middle) is between them.
+      GameObject* garage = spawn("CityGarage", {0, 0, 5 - 8.85f});
+      ASSERT_NE(garage, nullptr);
+      if (c.between == Between::OpenDoor) garage->getComponent<Animator>()->setBool("open", true);
+    }
+    seconds(1.5f);  // the door rolls up in under a second
+    const int health = hero->currentHealth;
+    gun->shouldShow = true;
+    for (int i = 0; i < 60 && gun->shotCount() == 0; ++i) steps(1);
+    ASSERT_EQ(gun->shotCount(), 1);
+    EXPECT_NEAR(gun->laserLine->getPosition(1).z, c.tracerEnd, 0.05f);
+    seconds(3);
+    ASSERT_GE(gun->shotCount(), 3);
+    if (c.hurt) EXPECT_EQ(hero->currentHealth, health - 7 * gun->shotCount());
+    else EXPECT_EQ(hero->currentHealth, health) << "no shot reached him";
+  }
+}
+
 class LauncherTest : public WeaponWorld {
  protected:
   void SetUp() override {

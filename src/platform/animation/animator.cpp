@@ -112,6 +112,16 @@ std::vector<AnimatorParameter> Animator::parameterList() const {
   return out;
 }
 
+bool Animator::peek(const std::string& name, AnimatorParameterType& type, float& number, bool& flag) const {
+  const_cast<Animator*>(this)->declareFromData();
+  auto it = values_.find(name);
+  if (it == values_.end()) return false;
+  type = it->second.type;
+  number = it->second.number;
+  flag = it->second.flag;
+  return true;
+}
+
 Animator::Value* Animator::find(const std::string& name, AnimatorParameterType type) {
   declareFromData();
   auto it = values_.find(name);
@@ -204,23 +214,48 @@ void Animator::advance(float dt) {
   declareFromData();
   animTime_ += static_cast<double>(dt) * std::max(0.0f, speed);
   ++updates_;
-  std::vector<Ref<Component>> listeners;
-  for (auto& c : gameObject().components())
-    if (dynamic_cast<AnimatorListener*>(c.get())) listeners.emplace_back(c.get());
-  for (auto& r : listeners) {
-    Component* c = r.get();
-    if (c && c->isActiveAndEnabled()) dynamic_cast<AnimatorListener*>(c)->onAnimatorUpdate();
+  // Who listens: the same component at the same address and of the same class listens as it did.
+  const auto& comps = gameObject().components();
+  bool same = seen_.size() == comps.size();
+  for (size_t i = 0; same && i < comps.size(); ++i)
+    same = seen_[i].component == comps[i].get() && seen_[i].type == &typeid(*comps[i]);
+  if (!same) {
+    seen_.clear();
+    for (auto& c : comps) seen_.push_back({c.get(), &typeid(*c), dynamic_cast<AnimatorListener*>(c.get())});
   }
+  std::vector<Ref<Component>> listeners;
+  listeners.swap(calls_);
+  listeners.clear();
+  std::vector<AnimatorListener*> sides;
+  sides.swap(listenerSides_);
+  sides.clear();
+  for (const Seen& s : seen_)
+    if (s.listener) {
+      listeners.emplace_back(const_cast<Component*>(s.component));
+      sides.push_back(s.listener);
+    }
+  // A listener still there is the object it was when listed (a reference never comes back to another).
+  for (size_t i = 0; i < listeners.size(); ++i) {
+    Component* c = listeners[i].get();
+    if (c && c->isActiveAndEnabled()) sides[i]->onAnimatorUpdate();
+  }
+  listeners.clear();
+  if (calls_.empty()) calls_.swap(listeners);
+  if (listenerSides_.empty()) listenerSides_.swap(sides);
 }
 
 void Animator::runIKPass() {
   std::vector<Ref<Component>> comps;
+  comps.swap(calls_);
+  comps.clear();
   for (auto& c : gameObject().components())
     if (c.get() != this) comps.emplace_back(c.get());
   for (auto& r : comps) {
     Component* c = r.get();
     if (c && c->started() && c->isActiveAndEnabled()) c->onAnimatorIK(0);
   }
+  comps.clear();
+  if (calls_.empty()) calls_.swap(comps);
 }
 
 }  // namespace sky

@@ -13,6 +13,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace sky {
@@ -89,6 +90,9 @@ class Animator : public Component {
   bool hasParameter(const std::string& name) const;
   bool hasParameter(const std::string& name, AnimatorParameterType type) const;
   std::vector<AnimatorParameter> parameterList() const;
+  // A parameter's type and value in one look-up (bools and triggers in `flag`, numbers in `number`);
+  // false when the name is not declared.
+  bool peek(const std::string& name, AnimatorParameterType& type, float& number, bool& flag) const;
 
   void setBool(const std::string& name, bool value);
   bool getBool(const std::string& name) const;
@@ -157,6 +161,19 @@ class Animator : public Component {
   std::array<Goal, 2> goals_;
   double animTime_ = 0;
   uint64_t updates_ = 0;
+  // The object's components as last seen by advance(), with each one's listener side (nullptr for a
+  // component that does not listen): a cross-cast per component per frame costs more than the rest of
+  // the update, and its answer only changes with the component (address and class).
+  struct Seen {
+    const Component* component;
+    const std::type_info* type;
+    AnimatorListener* listener;
+  };
+  std::vector<Seen> seen_;
+  // Reused by advance() and runIKPass() for their list of whom to call, so that a frame does not
+  // allocate one per animator (a call nested in either takes the list out and makes its own).
+  std::vector<Ref<Component>> calls_;
+  std::vector<AnimatorListener*> listenerSides_;  // advance(): the listener side of each in calls_
 };
 
 // Engine system: updates every active animator once a frame after the behaviours' updates, then runs the

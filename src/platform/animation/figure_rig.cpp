@@ -191,16 +191,16 @@ Animator* FigureRig::animator() const { return gameObject().getComponentInParent
 // ---- Choosing what to show -----------------------------------------------------------------------------
 
 namespace {
+// Each rule is asked of every figure every frame: one look-up of its parameter.
 bool ruleHolds(const Animator& a, const PoseRule& r) {
-  if (a.hasParameter(r.parameter, AnimatorParameterType::Bool) ||
-      a.hasParameter(r.parameter, AnimatorParameterType::Trigger)) {
-    bool v = a.getBool(r.parameter) || a.isTriggerSet(r.parameter);
-    return r.when == PoseCondition::IsTrue ? v : r.when == PoseCondition::IsFalse ? !v : false;
-  }
-  float v = a.hasParameter(r.parameter, AnimatorParameterType::Int)
-                ? static_cast<float>(a.getInteger(r.parameter))
-                : a.getFloat(r.parameter);
-  if (!a.hasParameter(r.parameter)) return false;
+  AnimatorParameterType type{};
+  float number = 0;
+  bool flag = false;
+  if (!a.peek(r.parameter, type, number, flag)) return false;
+  if (type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger)
+    return r.when == PoseCondition::IsTrue ? flag : r.when == PoseCondition::IsFalse ? !flag : false;
+  // Integers read as the whole number they hold.
+  const float v = type == AnimatorParameterType::Int ? static_cast<float>(static_cast<int>(number)) : number;
   switch (r.when) {
     case PoseCondition::Above: return v > r.value;
     case PoseCondition::Below: return v < r.value;

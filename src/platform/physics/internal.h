@@ -1,5 +1,5 @@
 // The Bullet side of the physics module: what each collider and body becomes in the Bullet world, and the
-// state the system keeps between steps. Only src/platform/physics/*.cpp include this.
+// state the system keeps between steps. Only src/platform/physics/*.cpp (and its tests) include this.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -139,6 +140,11 @@ struct BodyRec {
   uint32_t builds = 0;         // times the shape and mass were rebuilt (the body frame may have moved)
   bool asleep = false;         // sleeping when the step began, and not moved: nothing to exchange
   bool previousKept = false;   // the component's previous pose is the written one (no write since)
+  // Kinematic, and the last write-back found its transform where the one before did: while the
+  // transform's version stays, write-back has nothing to change.
+  bool kinematicKept = false;
+  uint64_t keptVersion = 0;      // the transform's version that write-back saw
+  bool sweepsWhenStill = false;  // a solid whose size is not a number: even a body at rest is swept
 };
 
 // A CharacterJoint and the Bullet constraint it stands for while it holds.
@@ -188,9 +194,44 @@ struct Event {
   std::vector<ContactPoint> points;  // seen from a
 };
 
+// The Bullet world. Bullet's own passes over every object in each step (the kinematic poses kept for
+// velocities, the boxes of active objects, the tags of simulation islands) visit only the objects that
+// are not fixed: a fixed object (a group of static content, a lone static collider: ProxyKind Static or
+// Group) is asleep and static for all its time in the world, so those passes would leave it as it is.
+// The rest are visited in Bullet's own object order, so a step does exactly what Bullet's passes do; it
+// only no longer walks the thousands of fixed objects of a city. Debug builds check that claim each step.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c);
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* o) override;
+  void removeRigidBody(btRigidBody* body) override;
+  void updateAabbs() override;
+  // The objects that are not fixed, in Bullet's object order.
+  const std::vector<btCollisionObject*>& movable();
+  // Whether each object's place in the passes is what Bullet's own passes would give it (for checks).
+  bool passesMatchBullet();
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  static bool fixed(const btCollisionObject* o);
+  void forget(btCollisionObject* o);
+  std::vector<btCollisionObject*> movable_;
+  bool ordered_ = true;
+};
+
 inline uint64_t pairKey(uint32_t s1, uint32_t s2) {
   if (s1 > s2) std::swap(s1, s2);
   return (static_cast<uint64_t>(s1) << 32) | s2;
+}
+
+// The same numbers to the bit (a sign of zero, a NaN's payload), in the basis and the origin.
+inline bool sameBits(const btTransform& a, const btTransform& b) {
+  for (int r = 0; r < 3; ++r)
+    if (std::memcmp(a.getBasis()[r].m_floats, b.getBasis()[r].m_floats, 3 * sizeof(btScalar)) != 0) return false;
+  return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, 3 * sizeof(btScalar)) == 0;
 }
 
 inline btVector3 bt(const Vec3& v) {
@@ -216,7 +257,7 @@ struct Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<DynamicsWorld> dynamics;
   std::unique_ptr<btOverlapFilterCallback> filter;
   btEmptyShape emptyShape;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,83 @@ TEST_F(AnimatorTest, TheIKPassRunsAfterUpdatesAndBeforeLateUpdates) {
   world.step(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"update", "late"}));
   g_calls = nullptr;
+}
+
+// Hears the animator's updates and says who it is.
+class UpdateProbe : public Behaviour, public AnimatorListener {
+  SKY_TYPE(UpdateProbe, Behaviour)
+  std::string label;
+  void onAnimatorUpdate() override { g_calls->push_back(label); }
+};
+void UpdateProbe::reflect(Reflector<UpdateProbe>&) {}
+SKY_REGISTER(UpdateProbe)
+// Does not listen, and is as big as an UpdateProbe, so that the memory of one may come back as the other.
+class QuietProbe : public Behaviour {
+  SKY_TYPE(QuietProbe, Behaviour)
+  std::string label;
+  void* spare = nullptr;
+};
+void QuietProbe::reflect(Reflector<QuietProbe>&) {}
+SKY_REGISTER(QuietProbe)
+
+TEST_F(AnimatorTest, EveryListenerOnTheObjectHearsEachUpdateHoweverTheComponentsChange) {
+  static_assert(sizeof(UpdateProbe) == sizeof(QuietProbe), "the probes are meant to share freed memory");
+  using Change = std::function<void(GameObject&)>;
+  struct Case {
+    const char* what;
+    Change first, then;              // one frame apart (a destroyed component is freed at its frame's end)
+    std::vector<std::string> heard;  // in the updates after both
+  };
+  auto add = [](const char* label) { return [label](GameObject& o) { o.addComponent<UpdateProbe>()->label = label; }; };
+  auto addQuiet = [](GameObject& o) { o.addComponent<QuietProbe>(); };
+  auto listener = [](GameObject& o, const std::string& label) -> UpdateProbe* {
+    for (UpdateProbe* p : o.getComponents<UpdateProbe>())
+      if (p->label == label) return p;
+    return nullptr;
+  };
+  auto drop = [&](const char* label) {
+    return [&listener, label](GameObject& o) { o.world().destroy(listener(o, label)); };
+  };
+  auto dropQuiet = [](GameObject& o) { o.world().destroy(o.getComponent<QuietProbe>()); };
+  auto nothing = [](GameObject&) {};
+  const std::vector<Case> cases = {
+      {"nothing changes", nothing, nothing, {"a"}},
+      {"a listener is added", add("b"), nothing, {"a", "b"}},
+      {"the listener goes", drop("a"), nothing, {}},
+      {"the quiet one goes, then a listener comes", dropQuiet, add("c"), {"a", "c"}},
+      {"the listener goes, then a quiet one comes", drop("a"), addQuiet, {}},
+      {"the listener is switched off", [&](GameObject& o) { listener(o, "a")->setEnabled(false); }, nothing, {}},
+      {"a second listener comes and the first goes",
+       [&](GameObject& o) {
+         add("b")(o);
+         drop("a")(o);
+       },
+       nothing,
+       {"b"}},
+      {"a second listener comes, then the first goes", add("b"), drop("a"), {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    std::vector<std::string> calls;
+    g_calls = &calls;
+    GameObject* o = w.createObject("figure");
+    o->addComponent<Animator>();
+    o->addComponent<QuietProbe>();
+    add("a")(*o);
+    w.step(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "a"}));
+    c.first(*o);
+    w.step(1);
+    c.then(*o);
+    calls.clear();
+    w.step(1);
+    EXPECT_EQ(calls, c.heard);
+    calls.clear();
+    w.step(1);
+    EXPECT_EQ(calls, c.heard) << "and in the update after";
+    g_calls = nullptr;
+  }
 }
 
 TEST_F(AnimatorTest, PlaybackSpeedScalesTheAnimationClock) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace sky {
 namespace {
 
@@ -63,6 +65,53 @@ TEST_F(FigureRigTest, ParametersChooseThePose) {
   anim->setBool("IsGrounded", true);
   world.step(1);
   EXPECT_EQ(rig->actionPose(), "land");
+}
+
+TEST_F(FigureRigTest, APoseRuleReadsItsParameterAsItsTypeSays) {
+  AnimatorController c;
+  c.name = "PoseRuleTable";
+  using T = AnimatorParameterType;
+  using C = PoseCondition;
+  c.parameters = {{"b", T::Bool}, {"t", T::Trigger}, {"i", T::Int}, {"f", T::Float}, {"j", T::Int, 2.6f}};
+  c.poses = {
+      {"missing", C::IsFalse, 0, "undeclared"},  // a name not declared never holds
+      {"t", C::IsTrue, 0, "trigger"},           {"i", C::Equals, 2, "intTwo"}, {"f", C::Above, 0.5f, "floatAbove"},
+      {"f", C::Below, -0.5f, "floatBelow"},     {"b", C::IsTrue, 0, "bool"},   {"i", C::IsTrue, 0, "intSet"},
+      {"j", C::Below, 2.5f, "wholeNumber"}};  // 2.6 declared as an integer reads as 2
+  AnimatorControllers::define(c);
+  struct Case {
+    const char* what;
+    std::function<void(Animator&)> set;
+    const char* pose;
+  };
+  const Case cases[] = {
+      {"the declared values", [](Animator&) {}, "wholeNumber"},
+      {"a bool set", [](Animator& a) { a.setBool("b", true); }, "bool"},
+      {"a trigger set", [](Animator& a) { a.setTrigger("t"); }, "trigger"},
+      {"an integer equal", [](Animator& a) { a.setInteger("i", 2); }, "intTwo"},
+      {"another integer", [](Animator& a) { a.setInteger("i", -3); }, "intSet"},
+      {"a float above", [](Animator& a) { a.setFloat("f", 0.7f); }, "floatAbove"},
+      {"a float below", [](Animator& a) { a.setFloat("f", -0.7f); }, "floatBelow"},
+      {"a float at the bound", [](Animator& a) { a.setFloat("f", 0.5f); }, "wholeNumber"},
+      {"a bool's value set as a float", [](Animator& a) { a.setFloat("b", 1); }, "wholeNumber"},
+      {"everything at once",
+       [](Animator& a) {
+         a.setBool("b", true);
+         a.setTrigger("t");
+         a.setInteger("i", 2);
+       },
+       "trigger"},
+  };
+  for (const Case& k : cases) {
+    World w;
+    GameObject* o = w.createObject("figure");
+    auto* a = o->addComponent<Animator>();
+    a->controller = "PoseRuleTable";
+    FigureRig* r = FigureRig::build(*o);
+    k.set(*a);
+    w.step(1);
+    EXPECT_EQ(r->basePose(), k.pose) << k.what;
+  }
 }
 
 TEST_F(FigureRigTest, RunningSwingsTheLegsAndNeverMovesTheObject) {
