@@ -226,14 +226,22 @@ void Animator::advance(float dt) {
   std::vector<Ref<Component>> listeners;
   listeners.swap(calls_);
   listeners.clear();
+  std::vector<AnimatorListener*> sides;
+  sides.swap(listenerSides_);
+  sides.clear();
   for (const Seen& s : seen_)
-    if (s.listener) listeners.emplace_back(const_cast<Component*>(s.component));
-  for (auto& r : listeners) {
-    Component* c = r.get();
-    if (c && c->isActiveAndEnabled()) dynamic_cast<AnimatorListener*>(c)->onAnimatorUpdate();
+    if (s.listener) {
+      listeners.emplace_back(const_cast<Component*>(s.component));
+      sides.push_back(s.listener);
+    }
+  // A listener still there is the object it was when listed (a reference never comes back to another).
+  for (size_t i = 0; i < listeners.size(); ++i) {
+    Component* c = listeners[i].get();
+    if (c && c->isActiveAndEnabled()) sides[i]->onAnimatorUpdate();
   }
   listeners.clear();
   if (calls_.empty()) calls_.swap(listeners);
+  if (listenerSides_.empty()) listenerSides_.swap(sides);
 }
 
 void Animator::runIKPass() {

@@ -173,6 +173,7 @@ class Animator : public Component {
   // Reused by advance() and runIKPass() for their list of whom to call, so that a frame does not
   // allocate one per animator (a call nested in either takes the list out and makes its own).
   std::vector<Ref<Component>> calls_;
+  std::vector<AnimatorListener*> listenerSides_;  // advance(): the listener side of each in calls_
 };
 
 // Engine system: updates every active animator once a frame after the behaviours' updates, then runs the

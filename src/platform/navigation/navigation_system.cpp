@@ -6,9 +6,11 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace sky {
 namespace {
@@ -63,6 +65,16 @@ struct NavigationSystem::Impl {
   std::vector<int> freeEntries;
   std::vector<int> filterMasks;  // area mask of each crowd filter slot
   mutable std::vector<float> straightBuffer;
+  // The last answers of nearest() on this mesh (cleared with the mesh).
+  struct Nearest {
+    float c[3], e[3];
+    int mask;
+    dtPolyRef ref;
+    bool found;
+    float n[3];
+  };
+  mutable std::array<Nearest, 4> nearestKept{};
+  mutable int nearestCount = 0, nearestNext = 0;
 
   explicit Impl(World& w) : world(w) {}
   ~Impl() {
@@ -79,6 +91,7 @@ struct NavigationSystem::Impl {
     crowdCapacity = 0;
     dtFreeNavMeshQuery(query);
     query = nullptr;
+    nearestCount = nearestNext = 0;
     mesh = std::move(m);
     meshKey = key;
     if (!mesh) return;
@@ -168,9 +181,30 @@ struct NavigationSystem::Impl {
     float c[3], e[3], n[3];
     toArr(p, c);
     toArr(ext, e);
+    // The same question on the same mesh has the same answer: many agents ask for one point in a frame
+    // (the officers chasing the hero), and each search walks the trees of the tiles it touches.
+    for (int i = 0; i < nearestCount; ++i) {
+      const Nearest& k = nearestKept[i];
+      if (k.mask == mask && std::memcmp(k.c, c, sizeof c) == 0 && std::memcmp(k.e, e, sizeof e) == 0) {
+        ref = k.ref;
+        if (!k.found) return false;
+        out = fromArr(k.n);
+        return true;
+      }
+    }
     dtQueryFilter f = makeFilter(mask);
     ref = 0;
-    if (dtStatusFailed(query->findNearestPoly(c, e, &f, &ref, n)) || !ref) return false;
+    const bool found = !dtStatusFailed(query->findNearestPoly(c, e, &f, &ref, n)) && ref;
+    Nearest& k = nearestKept[nearestNext];
+    nearestNext = (nearestNext + 1) % static_cast<int>(nearestKept.size());
+    nearestCount = std::min(nearestCount + 1, static_cast<int>(nearestKept.size()));
+    std::memcpy(k.c, c, sizeof c);
+    std::memcpy(k.e, e, sizeof e);
+    k.mask = mask;
+    k.ref = ref;
+    k.found = found;
+    if (found) std::memcpy(k.n, n, sizeof n);
+    if (!found) return false;
     out = fromArr(n);
     return true;
   }

@@ -121,6 +121,8 @@ void Impl::sweep() {
     BodyRec& b = *bp;
     if (b.dead || !b.inWorld || b.solids.empty()) continue;
     const btTransform& now = b.body->getWorldTransform();
+    // Where the last detection left it (a parked car): every solid would sweep no distance at all.
+    if (b.hasLastDetect && !b.sweepsWhenStill && sameBits(now, b.lastDetect)) continue;
     if (b.hasLastDetect)
       for (ColliderRec* s : b.solids)
         consider(s, &b.info, b.body.get(), b.lastDetect * s->inBody, now * s->inBody);

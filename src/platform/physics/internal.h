@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -139,6 +140,11 @@ struct BodyRec {
   uint32_t builds = 0;         // times the shape and mass were rebuilt (the body frame may have moved)
   bool asleep = false;         // sleeping when the step began, and not moved: nothing to exchange
   bool previousKept = false;   // the component's previous pose is the written one (no write since)
+  // Kinematic, and the last write-back found its transform where the one before did: while the
+  // transform's version stays, write-back has nothing to change.
+  bool kinematicKept = false;
+  uint64_t keptVersion = 0;      // the transform's version that write-back saw
+  bool sweepsWhenStill = false;  // a solid whose size is not a number: even a body at rest is swept
 };
 
 // A CharacterJoint and the Bullet constraint it stands for while it holds.
@@ -219,6 +225,13 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 inline uint64_t pairKey(uint32_t s1, uint32_t s2) {
   if (s1 > s2) std::swap(s1, s2);
   return (static_cast<uint64_t>(s1) << 32) | s2;
+}
+
+// The same numbers to the bit (a sign of zero, a NaN's payload), in the basis and the origin.
+inline bool sameBits(const btTransform& a, const btTransform& b) {
+  for (int r = 0; r < 3; ++r)
+    if (std::memcmp(a.getBasis()[r].m_floats, b.getBasis()[r].m_floats, 3 * sizeof(btScalar)) != 0) return false;
+  return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, 3 * sizeof(btScalar)) == 0;
 }
 
 inline btVector3 bt(const Vec3& v) {

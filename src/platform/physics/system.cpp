@@ -623,10 +623,13 @@ void Impl::rebuildBody(BodyRec& b) {
   } else {
     b.com = btTransform::getIdentity();
   }
+  b.sweepsWhenStill = false;
   for (ColliderRec* s : b.solids) {
     b.info.layerBits |= 1u << s->layer;
     b.info.collidesWith |= collides[s->layer];
     minInner = std::min(minInner, s->innerRadius);
+    // A sweep of no length is left out only because no distance exceeds half of a real radius.
+    if (!(0.0f <= 0.5f * s->innerRadius) && s->type != ShapeType::Mesh && s->hasShape) b.sweepsWhenStill = true;
   }
   body.setCollisionShape(shape);
 
@@ -658,6 +661,7 @@ void Impl::rebuildBody(BodyRec& b) {
   body.setInterpolationLinearVelocity(body.getLinearVelocity());
   body.setInterpolationAngularVelocity(body.getAngularVelocity());
   b.written = obj;
+  b.kinematicKept = false;
   b.version = rb.transform().version();
   for (ColliderRec* s : b.solids) s->version = s->collider->transform().version();
   b.info.dynamic = !b.kinematic;
@@ -856,6 +860,12 @@ void Impl::writeBack() {
     // Asleep through the whole step: its pose is the one written before.
     if (b.asleep && b.body->getActivationState() == ISLAND_SLEEPING && b.previousKept) continue;
     Transform& t = rb.transform();
+    // Kinematic and not moved since the last write-back, which changed nothing: nothing to do again.
+    if (b.kinematic && b.kinematicKept && !b.pendingWrite && t.version() == b.keptVersion) {
+      b.previousKept = false;
+      continue;
+    }
+    b.kinematicKept = false;
     // The pose of the last step, for drawing between steps.
     rb.prevPosition_ = vec(b.written.getOrigin());
     rb.prevRotation_ = quat(b.written.getRotation());
@@ -863,7 +873,10 @@ void Impl::writeBack() {
     btTransform pose = b.body->getWorldTransform() * b.com.inverse();
     if (b.kinematic) {
       if (!b.pendingWrite) {
-        b.written = objectWorld(t);  // the transform leads a kinematic body
+        const btTransform now = objectWorld(t);  // the transform leads a kinematic body
+        b.kinematicKept = sameBits(now, b.written);
+        b.keptVersion = t.version();
+        b.written = now;
         continue;
       }
       b.pendingWrite = false;

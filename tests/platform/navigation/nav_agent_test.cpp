@@ -224,6 +224,30 @@ TEST_F(NavAgentTest, DestinationOffTheMeshIsRefused) {
   EXPECT_LT(math::distance(a->transform().position(), Vec3(-18, 0, -10)), 0.3f);
 }
 
+// An agent looks for its destination's mesh point within four times its radius (at least 2 m): a point
+// 3.5 m beyond the field's edge is near enough for a wide agent and not for a narrow one, whichever asks
+// first.
+TEST_F(NavAgentTest, AWideAgentTakesADestinationFartherOffTheMeshThanANarrowOne) {
+  const Vec3 beyond(23.5f, 0, 5);
+  for (bool wideFirst : {true, false}) {
+    SCOPED_TRACE(wideFirst ? "the wide one asks first" : "the narrow one asks first");
+    NavMeshAgent* narrow = spawn(Vec3(-18, 0, 10));
+    NavMeshAgent* wide = spawn(Vec3(-18, 0, 14));
+    wide->radius = 1;
+    world_.step(1);
+    ASSERT_TRUE(narrow->isOnNavMesh() && wide->isOnNavMesh());
+    bool narrowTook = false, wideTook = false;
+    if (wideFirst) wideTook = wide->setDestination(beyond);
+    narrowTook = narrow->setDestination(beyond);
+    if (!wideFirst) wideTook = wide->setDestination(beyond);
+    EXPECT_TRUE(wideTook);
+    EXPECT_FALSE(narrowTook);
+    world_.destroy(&narrow->gameObject());
+    world_.destroy(&wide->gameObject());
+    world_.step(1);
+  }
+}
+
 TEST_F(NavAgentTest, AgentMadeBeforeTheMeshJoinsWhenItArrives) {
   World w;
   GameObject* o = w.createObject("Early");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace sky {
 namespace {
@@ -94,6 +95,58 @@ TEST_F(NavMeshTest, AreaMaskSelectsWhatMaySatisfyAQuery) {
       EXPECT_LE(hit.distance, 6.0f);
     }
   }
+}
+
+// However questions follow each other, and whatever mesh was asked before, each nearest-point question gets
+// the answer it gets when asked alone of a world with that mesh.
+TEST_F(NavMeshTest, EveryNearestPointQuestionGetsTheAnswerItGetsAlone) {
+  struct Question {
+    Vec3 point;
+    float distance;
+    int mask;
+  };
+  const int street = navAreaMask(NavArea::Street), sidewalk = navAreaMask(NavArea::Sidewalk);
+  // It begins and ends with questions whose answers differ on the two meshes below.
+  const std::vector<Question> questions = {
+      {Vec3(-27, 0.5f, 14), 6, kNavAllAreas}, {Vec3(0, 1.5f, 0), 4, kNavAllAreas},
+      {Vec3(0, 0.5f, -20), 6, kNavAllAreas},  {Vec3(0, 0.5f, -20), 6, sidewalk},  // the same point, other areas
+      {Vec3(0, 0.5f, -20), 3, sidewalk},      {Vec3(0, 0.5f, -20), 6, sidewalk},  // a shorter reach finds none
+      {Vec3(20, 0.5f, 20), 6, street},        {Vec3(0, 12.5f, 0), 6, kNavAllAreas},
+      {Vec3(0, 0.5f, -12), 2, kNavAllAreas},  {Vec3(0, 0.5f, -20), 6, kNavAllAreas},  // after more than a few others
+      {Vec3(0, 0.5f, -20), 6, street},        {Vec3(0, 0.5f, -20), 6, sidewalk},
+      {Vec3(0, 1.5f, 0), 4, kNavAllAreas},    {Vec3(-27, 0.5f, 14), 6, kNavAllAreas},
+  };
+  // Another mesh: the same yard 7 m further east, so that most answers differ.
+  NavMeshGeometry moved;
+  moved.addBox(Vec3(-23, -1, -30), Vec3(37, 0, 30), NavArea::Sidewalk);
+  moved.addBox(Vec3(-3, 0, -10), Vec3(17, 12, 10), NavArea::Roof);
+  moved.markArea(Vec3(-23, -0.5f, -25), Vec3(37, 0.5f, -15), NavArea::Street);
+  std::string error;
+  std::shared_ptr<NavMeshData> other = NavMeshData::build(moved, quick(), &error);
+  ASSERT_TRUE(other) << error;
+
+  auto alone = [](const std::shared_ptr<NavMeshData>& mesh, const Question& q, NavMeshHit& hit) {
+    World w;
+    auto& nav = w.system<NavigationSystem>();
+    nav.setNavMesh(mesh);
+    return nav.samplePosition(q.point, hit, q.distance, q.mask);
+  };
+  int differ = 0;
+  for (const auto& mesh : {mesh_, other, mesh_}) {
+    nav_->setNavMesh(mesh);
+    for (size_t i = 0; i < questions.size(); ++i) {
+      const Question& q = questions[i];
+      NavMeshHit got, want;
+      const bool found = nav_->samplePosition(q.point, got, q.distance, q.mask);
+      ASSERT_EQ(found, alone(mesh, q, want)) << "question " << i << (mesh == other ? " on the moved mesh" : "");
+      EXPECT_EQ(got.position, want.position) << "question " << i;
+      EXPECT_EQ(got.mask, want.mask) << "question " << i;
+      EXPECT_EQ(got.distance, want.distance) << "question " << i;
+      NavMeshHit onFirst;
+      if (mesh == other && (found != alone(mesh_, q, onFirst) || got.position != onFirst.position)) ++differ;
+    }
+  }
+  EXPECT_GE(differ, 3) << "the moved mesh is meant to give other answers to several questions";
 }
 
 TEST_F(NavMeshTest, PathGoesAroundTheBuilding) {

@@ -367,6 +367,48 @@ TEST_F(PhysicsWorld, DrawPoseInterpolatesBetweenTheLastTwoSteps) {
   EXPECT_NEAR(p.x, 0.7f, 1e-4f);
 }
 
+// A kinematic body's previous pose is its pose of the step before, however it is moved or left standing:
+// a body that stood still for steps and is then moved (by its transform, its parent or movePosition)
+// draws from where it stood, and one that stops draws still from the step after.
+TEST_F(PhysicsWorld, AKinematicBodysPreviousPoseIsItsPoseOfTheStepBefore) {
+  GameObject* base = make("base", {0, 0, 0});
+  GameObject* o = make("o", {1, 0, 0});
+  o->transform().setParent(&base->transform(), false);
+  sphere(o, 0.5f);
+  Rigidbody* rb = body(o, 1, true);
+  rb->interpolation = RigidbodyInterpolation::Interpolate;
+  // Per step: how the body is moved before it, if at all (x of the new place).
+  struct Move {
+    const char* how;
+    float x;
+  };
+  const Move plan[] = {{"still", 0},  {"still", 0},      {"still", 0},     {"transform", 2}, {"still", 0},
+                       {"still", 0},  {"parent", 3},     {"still", 0},     {"still", 0},     {"move", 5},
+                       {"still", 0},  {"still", 0},      {"transform", 6}, {"transform", 7}, {"still", 0},
+                       {"parent", 9}, {"transform", 10}, {"still", 0},     {"still", 0}};
+  steps(1);
+  float before = o->transform().position().x;
+  for (size_t i = 0; i < std::size(plan); ++i) {
+    const std::string how = plan[i].how;
+    SCOPED_TRACE("step " + std::to_string(i) + ": " + how);
+    if (how == "transform") o->transform().setPosition({plan[i].x, 0, 0});
+    if (how == "parent")  // the base moves by as much as the body should
+      base->transform().setPosition(base->transform().position() + Vec3(plan[i].x - before, 0, 0));
+    if (how == "move") rb->movePosition({plan[i].x, 0, 0});
+    steps(1);
+    const float now = o->transform().position().x;
+    if (how != "still") {
+      EXPECT_FLOAT_EQ(now, plan[i].x);
+    }
+    EXPECT_FLOAT_EQ(rb->previousPosition().x, before);
+    Vec3 p;
+    Quat q;
+    rb->drawPose(0.5f, p, q);
+    EXPECT_FLOAT_EQ(p.x, 0.5f * (before + now));
+    before = now;
+  }
+}
+
 // A pile of boxes and balls dropped onto the ground and pushed about; returns every pose after `n` steps.
 std::vector<float> runPile(int n) {
   World w;
