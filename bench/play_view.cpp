@@ -3,9 +3,10 @@
 // camera's view over the city. In the same run it draws the bare boxes of bench_render, the floor that
 // says how busy the machine is, and gives each view's rate as a ratio of it. It also times the
 // simulation of the same frames with a frame drawn between steps and without (sim_ms_with_draw,
-// sim_ms_headless), and with a pause as long as a drawn frame instead (sim_ms_with_pause): the time
-// between frames, not the drawing, is what makes the next frame's simulation slower (the caches the
-// machine's other work used in between).
+// sim_ms_headless), with a pause as long as a drawn frame instead (sim_ms_with_pause), and with as long a
+// busy wait that touches no memory (sim_ms_with_spin): the time between frames, not the drawing, is what
+// makes the next frame's simulation slower (the caches the machine's other work used in between, even
+// while this thread spins).
 //
 //   bench_play_view                    every figure
 //   bench_play_view --pictures=DIR     also writes DIR/play_street.png, play_roof.png, play_aerial.png
@@ -16,6 +17,7 @@
 //   bench_play_view --no-hud           draws the views without the HUD (what the HUD costs)
 //   bench_play_view --street-only      only the street view, nothing else (for profilers)
 //   bench_play_view --roof-only        only the roof view (the street view is passed through untimed)
+//   bench_play_view --sim-only         only the simulation figures
 // LP_NUM_THREADS=1 gives llvmpipe one thread (a phone-class budget).
 #include "offscreen.h"
 #include "gameplay/AutoMoveAndRotate.h"
@@ -45,7 +47,7 @@ struct Figures {
   double street = 0, roof = 0, aerial = 0, bare = 0;
   double streetCpu = 0, roofCpu = 0, aerialCpu = 0, bareCpu = 0;  // ms of CPU (all threads) per frame
   render::FrameStats streetStats, roofStats, aerialStats;
-  double simWithDraw = 0, simHeadless = 0, simWithPause = 0;
+  double simWithDraw = 0, simHeadless = 0, simWithPause = 0, simWithSpin = 0;
 };
 
 // Story level 1 as the menus start it, after `seconds` of play with the same seed every time.
@@ -70,17 +72,53 @@ double median(std::vector<double> v) {
 }
 
 // Milliseconds of simulation per frame (median) over `frames` frames, drawing a frame after each, pausing
-// `pauseMs` after each, or neither.
-double simMs(World& w, int frames, bench::Offscreen* draw, int pauseMs = 0) {
+// `pauseMs` after each (asleep, or spinning on the clock), or neither.
+double simMs(World& w, int frames, bench::Offscreen* draw, int pauseMs = 0, bool spin = false) {
   std::vector<double> t;
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
     w.runFrame(1.0f / 30.0f);
-    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    auto t1 = Clock::now();
+    t.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     if (draw) draw->drawFinished(w);
-    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    if (pauseMs > 0 && spin)
+      while (Clock::now() - t1 < std::chrono::milliseconds(pauseMs)) {
+      }
+    else if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
   }
   return median(t);
+}
+
+// The simulation of the same 150 frames from the start of the level, each way in a world of its own.
+void simFigures(Figures& f, bench::Offscreen& out) {
+  {
+    World a;
+    loadLevel(a, 1);
+    f.simWithDraw = simMs(a, 150, &out);
+  }
+  {
+    World b;
+    loadLevel(b, 1);
+    f.simHeadless = simMs(b, 150, nullptr);
+  }
+  {
+    World c;
+    loadLevel(c, 1);
+    f.simWithPause = simMs(c, 150, nullptr, 30);
+  }
+  {
+    World d;
+    loadLevel(d, 1);
+    f.simWithSpin = simMs(d, 150, nullptr, 30, true);
+  }
+}
+
+void printSimFigures(const Figures& f) {
+  std::printf("sim_ms_with_draw: %.3f\n", f.simWithDraw);
+  std::printf("sim_ms_headless: %.3f\n", f.simHeadless);
+  std::printf("sim_draw_ratio: %.3f\n", f.simHeadless > 0 ? f.simWithDraw / f.simHeadless : 0);
+  std::printf("sim_ms_with_pause: %.3f\n", f.simWithPause);
+  std::printf("sim_ms_with_spin: %.3f\n", f.simWithSpin);
 }
 
 bool picture(World& w, const std::string& dir, const char* name) {
@@ -99,7 +137,7 @@ bool picture(World& w, const std::string& dir, const char* name) {
 int main(int argc, char** argv) {
   std::string pictures;
   int frames = 120;
-  bool streetOnly = false, roofOnly = false, noOcclusion = false, noHud = false;
+  bool streetOnly = false, roofOnly = false, simOnly = false, noOcclusion = false, noHud = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--pictures=", 0) == 0) pictures = a.substr(11);
@@ -109,6 +147,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-occlusion") noOcclusion = true;
     else if (a == "--street-only") streetOnly = true;
     else if (a == "--roof-only") roofOnly = true;
+    else if (a == "--sim-only") simOnly = true;
     else if (a == "--no-hud") noHud = true;
     else {
       std::fprintf(stderr, "bench_play_view: unknown argument '%s'\n", a.c_str());
@@ -137,6 +176,12 @@ int main(int argc, char** argv) {
     return o;
   };
   Figures f;
+  if (simOnly) {
+    simFigures(f, out);
+    render::detail::setWindowRenderer(nullptr);
+    printSimFigures(f);
+    return 0;
+  }
 
   if (!streetOnly && !roofOnly) {
     World bare;
@@ -223,23 +268,7 @@ int main(int argc, char** argv) {
     ok = false;
   }
 
-  // Simulation of the same 150 frames from the start of the level, with frames drawn between them and
-  // without.
-  {
-    World a;
-    loadLevel(a, 1);
-    f.simWithDraw = simMs(a, 150, &out);
-  }
-  {
-    World b;
-    loadLevel(b, 1);
-    f.simHeadless = simMs(b, 150, nullptr);
-  }
-  {
-    World c;
-    loadLevel(c, 1);
-    f.simWithPause = simMs(c, 150, nullptr, 30);
-  }
+  simFigures(f, out);
   render::detail::setWindowRenderer(nullptr);
 
   auto ratio = [&](double v) { return f.bare > 0 ? v / f.bare : 0; };
@@ -262,9 +291,6 @@ int main(int argc, char** argv) {
   std::printf("play_cpu_ms_street: %.2f\n", f.streetCpu);
   std::printf("play_cpu_ms_roof: %.2f\n", f.roofCpu);
   std::printf("play_cpu_ms_aerial: %.2f\n", f.aerialCpu);
-  std::printf("sim_ms_with_draw: %.3f\n", f.simWithDraw);
-  std::printf("sim_ms_headless: %.3f\n", f.simHeadless);
-  std::printf("sim_draw_ratio: %.3f\n", f.simHeadless > 0 ? f.simWithDraw / f.simHeadless : 0);
-  std::printf("sim_ms_with_pause: %.3f\n", f.simWithPause);
+  printSimFigures(f);
   return ok ? 0 : 1;
 }

@@ -1003,8 +1003,9 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, drawW, drawH);
   glDepthMask(GL_TRUE);
-  glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Only the depth: every pixel gets its colour from a mesh or from the sky, which is drawn wherever no
+  // mesh is.
+  glClear(GL_DEPTH_BUFFER_BIT);
   // Meshes.
   const int plBit = points.empty() ? 0 : 2;
   Vec3 toSun = -sunTravel;

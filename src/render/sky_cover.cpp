@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sky::render {
 
@@ -30,7 +31,19 @@ void SkyCover::addBox(const Mat4& model) {
   if (!(farW_ > nearW_) || !(glm::determinant(Mat3(model)) > 0)) return;  // a mirrored box shows other faces
   const Mat4 m = viewProj_ * model;
   Vec4 c[8];  // corner indices: bit 0 x, bit 1 y, bit 2 z
-  for (int i = 0; i < 8; ++i) c[i] = m * Vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f, 1);
+  bool allAhead = true;
+  Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (int i = 0; i < 8; ++i) {
+    c[i] = m * Vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f, 1);
+    allAhead = allAhead && c[i].w > nearW_;
+    const Vec2 p(c[i].x / c[i].w, c[i].y / c[i].w);
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  // Most boxes are too small on the screen to hold a whole cell, or off it: nothing to cut.
+  if (allAhead && ((hi.x - lo.x) * 0.5f * widthPx_ < cellW_ + 2 || (hi.y - lo.y) * 0.5f * heightPx_ < cellH_ + 2 ||
+                   hi.x < -1 || lo.x > 1 || hi.y < -1 || lo.y > 1))
+    return;
   // The faces turned to the eye: the ones whose side of the cube the eye is on.
   const Vec4 e = glm::inverse(model) * Vec4(eye_, 1);
   static const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};

@@ -37,7 +37,7 @@ TEST_P(Autoplay, WinsTheLevelWithinItsTimeLimit) {
   const LevelCase c = GetParam();
   const float limit = Timer::levelLimit(c.level);
   const std::string name = "autoplay-" + std::to_string(c.level) + "-" + std::to_string(c.seed);
-  const auto dir = botScratch(name);
+  const auto dir = scratchFolder(name);
   BotRun r = runInScratch(dir, {"--headless", "--autoplay", "--level", std::to_string(c.level), "--hero",
                                 std::to_string(c.hero), "--seed", std::to_string(c.seed), "--seconds",
                                 std::to_string(static_cast<int>(limit) + 10)});

@@ -5,8 +5,6 @@
 #include "support/runner_dump.h"
 #include "support/skylash_process.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -34,23 +32,6 @@ struct BotRun {
 inline nlohmann::json readJson(const std::filesystem::path& p) {
   std::ifstream in(p);
   return nlohmann::json::parse(in, nullptr, false);
-}
-
-// A new player's data folder `dir`/home (a play's coins and unlocks would change the next play).
-inline void freshHome(const std::filesystem::path& dir) {
-  namespace fs = std::filesystem;
-  fs::remove_all(dir / "home");
-  fs::create_directories(dir / "home");
-  seedNavigationCache(dir / "home");
-}
-
-inline std::filesystem::path botScratch(const std::string& name) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("skylash-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  freshHome(dir);
-  return dir;
 }
 
 // Runs skylash in `dir` with the arguments and --dump end.json --data-dir home.

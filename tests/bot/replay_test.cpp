@@ -49,7 +49,7 @@ std::vector<std::string> recordedLevels() {
 }
 
 TEST(Replay, ARecordedPlayEndsWithTheSameDumpWhenReplayed) {
-  const auto dir = botScratch("replay-same");
+  const auto dir = scratchFolder("replay-same");
   BotRun rec = runInScratch(dir, {"--headless", "--autoplay", "--level", "1", "--hero", "2", "--seed", "5",
                                   "--seconds", "6", "--record", "play.replay"});
   ASSERT_EQ(rec.result.code, 0) << rec.result.err;
@@ -74,7 +74,7 @@ TEST(Replay, ARecordedPlayEndsWithTheSameDumpWhenReplayed) {
 class LevelReplay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LevelReplay, StillPlaysAsRecordedAndWins) {
-  const auto dir = botScratch("replay-" + GetParam());
+  const auto dir = scratchFolder("replay-" + GetParam());
   const fs::path file = fs::path(SKY_SOURCE_DIR) / "tests/replays" / (GetParam() + ".replay");
   BotRun r = runInScratch(dir, {"--replay", file.string()});
   // Other game data only warns: a data change that leaves the level's play alone keeps its replay; one that
@@ -114,7 +114,7 @@ bool toughenFirstBrawler(const fs::path& scene) {
 }
 
 TEST(Replay, AChangeToALevelIsReportedAtTheFirstFrameWherePlayDiffers) {
-  const auto dir = botScratch("replay-parts");
+  const auto dir = scratchFolder("replay-parts");
   const std::vector<std::string> play = {"--headless", "--autoplay", "--level", "1", "--hero", "2", "--seed", "1",
                                          "--seconds", "12"};
   auto with = [&](std::vector<std::string> more) {
@@ -152,7 +152,7 @@ TEST(Replay, AChangeToALevelIsReportedAtTheFirstFrameWherePlayDiffers) {
 }
 
 TEST(Replay, BrokenFilesAndClashingOptionsAreRefusedWithAReason) {
-  const auto dir = botScratch("replay-bad");
+  const auto dir = scratchFolder("replay-bad");
   const json good = {{"replay", 1}, {"scene", "GamePlay"}, {"mode", 2}, {"level", 1}, {"hero", 1}, {"power", 1},
                      {"car", 1}, {"seed", 1}, {"fps", 30}, {"frames", 3}, {"input", json::array()},
                      {"names", json::array()}, {"check", json::array()}};

@@ -20,7 +20,7 @@ json readJson(const fs::path& p) {
 }
 
 TEST(WindowedRecord, AWindowedPlayReplaysHeadlessWithoutParting) {
-  const auto dir = botScratch("windowed-record");
+  const auto dir = scratchFolder("windowed-record");
   ProcessResult rec = runSkylash({"--autoplay", "--level", "1", "--hero", "1", "--seconds", "8", "--record",
                                   "window.replay", "--dump", "window.json", "--data-dir", (dir / "home").string()},
                                  dir, windowEnv(true));

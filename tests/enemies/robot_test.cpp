@@ -6,7 +6,7 @@ namespace {
 
 using RobotTest = EnemyWorld;
 
-struct GuardCase {
+struct RobotGuardCase {
   const char* name;
   float gap;
   int hits;
@@ -14,10 +14,10 @@ struct GuardCase {
   bool dead;
 };
 
-class RobotGuardTest : public EnemyWorld, public ::testing::WithParamInterface<GuardCase> {};
+class RobotGuardTest : public EnemyWorld, public ::testing::WithParamInterface<RobotGuardCase> {};
 
 TEST_P(RobotGuardTest, OnlyOneHitPerThirdOfASecondCounts) {
-  const GuardCase& c = GetParam();
+  const RobotGuardCase& c = GetParam();
   RobotController* r = robot({0, 0, 0}, 1);
   world.step(1);
   for (int i = 0; i < c.hits; ++i) {
@@ -32,9 +32,9 @@ TEST_P(RobotGuardTest, OnlyOneHitPerThirdOfASecondCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bolts, RobotGuardTest,
-                         ::testing::Values(GuardCase{"TwoCloseTogether", 0.2f, 2, 66, false},
-                                           GuardCase{"ThreeTooClose", 0.2f, 3, 32, false},
-                                           GuardCase{"ThreeAThirdApart", 0.35f, 3, -2, true}),
+                         ::testing::Values(RobotGuardCase{"TwoCloseTogether", 0.2f, 2, 66, false},
+                                           RobotGuardCase{"ThreeTooClose", 0.2f, 3, 32, false},
+                                           RobotGuardCase{"ThreeAThirdApart", 0.35f, 3, -2, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(RobotTest, DeathCountsOnceAndTheBodyGoesSixSecondsLater) {

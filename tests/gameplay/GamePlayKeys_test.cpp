@@ -7,6 +7,7 @@
 #include "platform/scene/data/scene_data.h"
 #include "platform/settings_store.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace sky {
 namespace {
 
 TEST(GamePlayKeys, PauseResumeAndCompleteLevel1ByKeyboard) {
+  const ::sky::test::KeepAppState keep;  // the player's data folder set below, the game's frame-rate cap
   Log::setEcho(false);
   namespace fs = std::filesystem;
   const fs::path home = fs::temp_directory_path() / ("sky_gameplay_keys_" + std::to_string(::getpid()));

@@ -6,6 +6,7 @@
 #include "platform/scene/data/scene_data.h"
 #include "platform/settings_store.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ namespace sky {
 namespace {
 
 class GamePlayMinimap : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the player's data folder set below, the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

@@ -19,6 +19,7 @@
 #include "state/GameConstants.h"
 #include "state/Timer.h"
 #include "weapons/MyLookAt.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,8 @@ inline void buildMiniGamePlay(World& w, int giverCount) {
 
 // Fixture: a fresh data folder, the services reset, and the scenes registered.
 class GamePlayTest : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the player's data folder set below, the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

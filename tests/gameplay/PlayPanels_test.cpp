@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ std::string names(const std::vector<GameObject*>& list) {
 }
 
 TEST(PlayPanels, FreeModePlayShowsNoPanelOfButtonsAndThePauseDoes) {
+  const ::sky::test::KeepAppState keep;  // the player's data folder set below, the game's frame-rate cap
   Log::setEcho(false);
   const fs::path home = fs::temp_directory_path() / ("sky_play_panels_" + std::to_string(::getpid()));
   fs::remove_all(home);

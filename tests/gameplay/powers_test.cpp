@@ -8,6 +8,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ namespace sky::test {
 namespace {
 
 class PowersWorld : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

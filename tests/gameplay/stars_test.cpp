@@ -2,6 +2,7 @@
 // stars on request, and the cool-down that clears the stars and removes the police cars.
 #include "gameplay/GamePlayManager.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ void SpawnerProbe::reflect(Reflector<SpawnerProbe>& r) { r.bind("resetAICounts",
 SKY_REGISTER(SpawnerProbe)
 
 class StarsWorld : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

@@ -6,6 +6,7 @@
 #include "platform/scene/data/scene_data.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ namespace sky::test {
 namespace {
 
 class ControlsWorld : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

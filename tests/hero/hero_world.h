@@ -13,6 +13,7 @@
 #include "platform/render_components.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ namespace sky::test {
 constexpr float kStep = 0.02f;  // one fixed step
 
 class HeroWorld : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,11 +26,7 @@ using sky::test::readFile;
 
 class RopeScenario : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("skylash-rope-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-  }
+  void SetUp() override { dir_ = sky::test::scratchFolder("rope"); }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
   }

@@ -51,7 +51,7 @@ void expectSameStore(const json& after, const json& before, const char* when) {
 }
 
 TEST(AttractMode, IdleMenuPlaysADemoThatInputEndsAndLeavesTheGameAsItWas) {
-  const auto dir = botScratch("attract");
+  const auto dir = scratchFolder("attract");
   // Heroes and a level of the player's own, so that their return can be seen.
   const json script = {{"steps",
                         {{{"at", 29}, {"dump", "idle.json"}},
@@ -135,7 +135,7 @@ TEST(AttractMode, IdleMenuPlaysADemoThatInputEndsAndLeavesTheGameAsItWas) {
 // In the window (SDL's offscreen driver) the same demo starts after the menu's idle time (shortened in a
 // copy of the game's data) and the bot plays it; the picture shows the label over the level.
 TEST(AttractMode, TheWindowPlaysTheDemoToo) {
-  const auto dir = botScratch("attract-window");
+  const auto dir = scratchFolder("attract-window");
   fs::copy(fs::path(SKY_SOURCE_DIR) / "data", dir / "data", fs::copy_options::recursive);
   {
     const fs::path scene = dir / "data/scenes/MainMenu.json";

@@ -8,6 +8,7 @@
 #include "render/app_window.h"
 #include "render/gl_context.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ class KeyWalker : public EngineSystem {
 };
 
 TEST(KeyboardWalk, PrivacyMenusALevelPauseSettingsAndHomeWithTheKeyboardOnly) {
+  const ::sky::test::KeepAppState keep;  // the player's data folder set below, the game's frame-rate cap
   if (!render::noDisplay()) GTEST_SKIP() << "a display is present; this test only uses the offscreen driver";
   Log::setEcho(false);
   const fs::path home = fs::temp_directory_path() / ("skylash-keyboard-walk-" + std::to_string(::getpid()));

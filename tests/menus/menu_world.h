@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 namespace sky::testing {
 
 class MenuTest : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the player's data folder set below
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

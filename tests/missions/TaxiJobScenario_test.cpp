@@ -11,14 +11,14 @@
 namespace sky::test {
 namespace {
 
-const std::string kScript = std::string(SKY_SOURCE_DIR) + "/tests/scripts/taxi_job.json";
+const std::string kTaxiJobScript = std::string(SKY_SOURCE_DIR) + "/tests/scripts/taxi_job.json";
 
 TEST(TaxiJobScenario, TheScriptIsInputOnly) {
-  for (const std::string& step : nonInputSteps(kScript)) ADD_FAILURE() << step;
+  for (const std::string& step : nonInputSteps(kTaxiJobScript)) ADD_FAILURE() << step;
 }
 
 TEST(TaxiJobScenario, TheHeroDrivesThePassengerToTheDropOffAndIsPaid) {
-  ScenarioRun run = runScenario("taxi-job", kScript, {"--mode", "1", "--seconds", "113", "--seed", "2"});
+  ScenarioRun run = runScenario("taxi-job", kTaxiJobScript, {"--mode", "1", "--seconds", "113", "--seed", "2"});
   ASSERT_EQ(run.process.code, 0) << run.process.err;
   ASSERT_TRUE(run.dumped);
   const RunnerDump& d = run.dump;

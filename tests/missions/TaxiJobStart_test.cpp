@@ -12,14 +12,14 @@ using nlohmann::json;
 namespace sky::test {
 namespace {
 
-const std::string kScript = std::string(SKY_SOURCE_DIR) + "/tests/scripts/taxi_job_start.json";
+const std::string kTaxiStartScript = std::string(SKY_SOURCE_DIR) + "/tests/scripts/taxi_job_start.json";
 
 TEST(TaxiJobStart, TheScriptIsInputOnly) {
-  for (const std::string& step : nonInputSteps(kScript)) ADD_FAILURE() << step;
+  for (const std::string& step : nonInputSteps(kTaxiStartScript)) ADD_FAILURE() << step;
 }
 
 TEST(TaxiJobStart, TheHeroWalksToTheTaxiGetsInAndTheJobStarts) {
-  ScenarioRun run = runScenario("taxi-job-start", kScript, {"--mode", "1", "--seconds", "27", "--seed", "3"});
+  ScenarioRun run = runScenario("taxi-job-start", kTaxiStartScript, {"--mode", "1", "--seconds", "27", "--seed", "3"});
   ASSERT_EQ(run.process.code, 0) << run.process.err;
   ASSERT_TRUE(run.dumped);
   const RunnerDump& d = run.dump;

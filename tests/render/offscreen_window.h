@@ -1,12 +1,14 @@
 // The windowed loop's tests run on SDL's offscreen driver: a test of this fixture is skipped where a
 // display is present, and runs its world in the window until the game quits (a camera added, the frame
-// rate unlimited, 30 s at most). Events go into the window's queue as a player's would.
+// rate unlimited, 30 s at most; the cap is put back afterwards). Events go into the window's queue as a
+// player's would.
 #pragma once
 
 #include "platform/render_components.h"
 #include "platform/scene.h"
 #include "render/app_window.h"
 #include "render/gl_context.h"
+#include "support/app_state.h"
 
 #include <SDL.h>
 
@@ -32,6 +34,9 @@ class OffscreenWindow : public ::testing::Test {
     return rc == 0;
   }
   static constexpr const char* kNoContext = "no GL ES 3 context here";
+
+ private:
+  KeepAppState keep_;  // the frame-rate cap above
 
  public:
   // A press or release of the left mouse button at a window point.

@@ -6,6 +6,7 @@
 #include "platform/scene/data/scene_data.h"
 #include "platform/ui.h"
 #include "render/screenshot.h"
+#include "support/app_state.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -63,6 +64,11 @@ void shoot(World& w, const std::string& path, int width = 1280, int height = 720
   }
 }
 
+// Some of these tests point the game's data folder at their own; the fixture puts it back.
+class Screenshot : public ::testing::Test {
+  test::KeepAppState keep_;
+};
+
 // The screenshot tests' own scene: a street, figures, fire and a HUD of every widget.
 bool loadRenderFixture(World& w) {
   scenedata::installProviders();
@@ -70,7 +76,7 @@ bool loadRenderFixture(World& w) {
   return w.loadSceneNow("RenderFixture");
 }
 
-TEST(Screenshot, TheRenderFixtureShowsSkyStreetAndHud) {
+TEST_F(Screenshot, TheRenderFixtureShowsSkyStreetAndHud) {
   Log::setEcho(false);
   World w;
   ASSERT_TRUE(loadRenderFixture(w));
@@ -102,7 +108,7 @@ TEST(Screenshot, TheRenderFixtureShowsSkyStreetAndHud) {
   EXPECT_LT(unlit.g, lit.g - 0.2f);
 }
 
-TEST(Screenshot, ABoxInFrontOfTheCameraIsDrawnLitAndShaded) {
+TEST_F(Screenshot, ABoxInFrontOfTheCameraIsDrawnLitAndShaded) {
   Log::setEcho(false);
   World w;
   GameObject* cam = w.createObject("Camera");
@@ -151,7 +157,7 @@ float redColumn(const Picture& p) {
   return n ? static_cast<float>(sum / n) : -1.0f;
 }
 
-TEST(Screenshot, MovingBodiesAreDrawnBetweenTheirLastTwoSteps) {
+TEST_F(Screenshot, MovingBodiesAreDrawnBetweenTheirLastTwoSteps) {
   // A box flying right at 50 m/s moves 1 m a physics step. Half a step after the last one, an
   // interpolated body is drawn half a metre behind where physics has it; one without interpolation is
   // drawn where it is.
@@ -190,7 +196,7 @@ TEST(Screenshot, MovingBodiesAreDrawnBetweenTheirLastTwoSteps) {
 
 // The player's graphics settings: a lower render scale still fills the picture with the same scene, a
 // short draw distance drops what is far, no shadows leaves the ground under a box lit.
-TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
+TEST_F(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
   Log::setEcho(false);
   struct Restore {
     GraphicsSettings saved = graphicsSettings();
@@ -247,7 +253,7 @@ TEST(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
   }
 }
 
-TEST(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
+TEST_F(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
   Log::setEcho(false);
   scenedata::installProviders();
   World w;
@@ -296,7 +302,7 @@ TEST(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
   EXPECT_LT(edge, edgeAll / 2) << "the panel runs off the screen";
 }
 
-TEST(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
+TEST_F(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   Log::setEcho(false);
   World w;
   ASSERT_TRUE(loadRenderFixture(w));
@@ -325,7 +331,7 @@ namespace {
 // The hero figure in five poses, each on the same small set: every pose draws the figure, and draws it
 // differently from standing. With SKY_POSE_SHOTS naming a folder the pictures are written there
 // (docs/images holds them as hero_<pose>.png).
-TEST(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
+TEST_F(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
   struct Shot {
     const char* name;
     std::function<void(Animator&, GameObject& hero)> pose;
@@ -414,7 +420,7 @@ TEST(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
 }
 
 // A made picture drawn through a disc, turned, and an icon turned: what the minimap is drawn with.
-TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
+TEST_F(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
   Log::setEcho(false);
   World w;
   w.createObject("Camera")->addComponent<Camera>();
@@ -478,7 +484,7 @@ TEST(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
 // Overlapping widgets of different kinds (flat panels, icons, round discs, text) show in the order the
 // canvas holds them, however the drawer gathers them into draws; and a ring filled to a fifth shows only
 // that fifth, a panel's rounded corner leaves its corner pixel clear.
-TEST(Screenshot, OverlappingWidgetsOfEveryKindShowInCanvasOrder) {
+TEST_F(Screenshot, OverlappingWidgetsOfEveryKindShowInCanvasOrder) {
   Log::setEcho(false);
   World w;
   w.createObject("Camera")->addComponent<Camera>();
@@ -550,7 +556,7 @@ TEST(Screenshot, OverlappingWidgetsOfEveryKindShowInCanvasOrder) {
 
 // The sky looking straight at the sun: a round bright disc in the middle of the picture, fading into a
 // glow, with the open sky well away from it; a building in front of the sun hides the disc.
-TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
+TEST_F(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
   Log::setEcho(false);
   for (bool hidden : {false, true}) {
     World w;
@@ -601,7 +607,7 @@ TEST(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
 // its shadow darkens the ground where the sun's ray through it lands and not beside it, and the pillar's
 // face turned from the sun looks the same with shadows as without. The shadow map follows the view, so
 // each view is fitted anew.
-TEST(Screenshot, APillarsShadowFallsAwayFromTheSunSeenFromAnySide) {
+TEST_F(Screenshot, APillarsShadowFallsAwayFromTheSunSeenFromAnySide) {
   Log::setEcho(false);
   World w;
   GameObject* sun = w.createObject("sun");

@@ -129,6 +129,17 @@ TEST(SkyCover, LeavingOutWorkThatShowsNothingKeepsEveryPixel) {
   w.step(1, 0.0f);
   if (!saveScreenshot(w, (dir / "sky_cover_warmup.png").string(), &error, 64, 64))
     GTEST_SKIP() << "no GL ES 3 here: " << error;
+  World poison;
+  {
+    GameObject* wall = poison.createObject("wall");
+    wall->transform().setPosition({0, 0, 10});
+    wall->transform().setLocalScale({100, 100, 1});
+    auto* m = wall->addComponent<MeshRenderer>();
+    m->setMaterial(0, "#ff00ff!");
+    m->castShadows = false;
+    poison.createObject("camera")->addComponent<Camera>()->setActive();
+    poison.step(1, 0.0f);
+  }
   Renderer r;
   ASSERT_TRUE(r.init(error)) << error;
   detail::setWindowRenderer(&r);
@@ -148,6 +159,9 @@ TEST(SkyCover, LeavingOutWorkThatShowsNothingKeepsEveryPixel) {
     w.step(1, 0.0f);
     std::vector<unsigned char> px[2];
     for (int on = 0; on < 2; ++on) {
+      // A magenta picture first, so that whatever the frame leaves undrawn shows (the colour buffer is not
+      // cleared: every pixel must come from a mesh or the sky).
+      ASSERT_TRUE(saveScreenshot(poison, (dir / "sky_cover_poison.png").string(), &error, 640, 360)) << error;
       r.options.skipUnseen = on == 1;
       const std::string path = (dir / (std::string("sky_cover_") + (on ? "on" : "off") + ".png")).string();
       ASSERT_TRUE(saveScreenshot(w, path, &error, 640, 360)) << error;

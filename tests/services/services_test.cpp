@@ -5,6 +5,7 @@
 #include "services/AdHandler.h"
 #include "services/Analytics.h"
 #include "state/GameConstants.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,8 @@ using What = AdHistoryEntry::What;
 using P = AdHandler::Placement;
 
 class ServicesTest : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the player's data folder set below
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <set>
 
@@ -12,10 +10,7 @@ namespace fs = std::filesystem;
 namespace sky::test {
 
 ScenarioRun runScenario(const std::string& name, const std::string& script, const std::vector<std::string>& args) {
-  fs::path dir = fs::temp_directory_path() / ("skylash-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "home");
-  seedNavigationCache(dir / "home");
+  const fs::path dir = scratchFolder(name);
   std::error_code ec;
   std::vector<std::string> all = {"--headless", "--scene", "GamePlay"};
   all.insert(all.end(), args.begin(), args.end());

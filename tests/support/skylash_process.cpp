@@ -59,6 +59,22 @@ void seedNavigationCache(const std::filesystem::path& home) {
     fs::copy(cache, home, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
 }
 
+void freshHome(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir / "home");
+  fs::create_directories(dir / "home");
+  seedNavigationCache(dir / "home");
+}
+
+std::filesystem::path scratchFolder(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("skylash-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  freshHome(dir);
+  return dir;
+}
+
 std::vector<std::pair<std::string, std::string>> windowEnv(bool quietLog) {
   std::vector<std::pair<std::string, std::string>> env = {
       {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};

@@ -24,6 +24,12 @@ ProcessResult runSkylash(const std::vector<std::string>& args, const std::filesy
 // Copies the navigation cache this build's gameplay runs share into the data folder `home`, when there is
 // one, so that a run does not build the city's mesh again.
 void seedNavigationCache(const std::filesystem::path& home);
+// A new player's data folder `dir`/home, seeded with the navigation cache (a play's coins and unlocks
+// would change the next play).
+void freshHome(const std::filesystem::path& dir);
+// An empty scratch folder for one run of skylash, "skylash-<name>-<pid>" below the temporary folder, with
+// a fresh home (freshHome).
+std::filesystem::path scratchFolder(const std::string& name);
 // The environment of a run that opens a window or takes pictures: SDL's offscreen video (Mesa's software GL
 // is enough), no sound device, and no leak report for the system's GL and sound libraries.
 // `quietLog` also silences the game's log.

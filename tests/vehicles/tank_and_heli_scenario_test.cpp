@@ -8,8 +8,6 @@
 #include "support/skylash_process.h"
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -23,12 +21,7 @@ using sky::test::readFile;
 
 class TankAndHeliScenario : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("skylash-tankheli-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    sky::test::seedNavigationCache(dir_ / "home");
-  }
+  void SetUp() override { dir_ = sky::test::scratchFolder("tankheli"); }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
   }

@@ -7,6 +7,7 @@
 #include "platform/ui.h"
 #include "render/screenshot.h"
 #include "weapon_world.h"
+#include "support/app_state.h"
 
 #include <cstdlib>
 
@@ -14,6 +15,8 @@ namespace sky::test {
 namespace {
 
 class CityCars : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

@@ -14,6 +14,7 @@
 #include "platform/scene/data/scene_data.h"
 #include "state/GameConstants.h"
 #include "weapons/DestructibleVehicle.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ namespace sky::test {
 constexpr float kStep = 0.02f;
 
 class WeaponWorld : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the game's frame-rate cap
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

@@ -65,23 +65,29 @@ struct ShapeKey {
 };
 
 struct ColliderRec {
+  // What every step's sync reads for each collider it polls, kept together at the front so that a cold
+  // step fetches one or two cache lines per collider rather than one for each field.
   Collider* collider = nullptr;
-  ShapeType type = ShapeType::Box;
-  uint32_t serial = 0;
+  BodyRec* body = nullptr;            // the rigid body it belongs to
+  const Transform* parent = nullptr;  // the transform's parent when attachment was resolved
+  uint64_t version = 0;               // transform version of the last pose read
+  GroupRec* group = nullptr;          // the group whose shape it is a child of (static content)
   bool dead = false;
-
-  BodyRec* body = nullptr;  // the rigid body it belongs to
-  bool solid = false;       // part of the body's shape (convex, not a trigger, on a body)
   bool needsAttach = true;  // resolve the body again at the next flush
   bool trigger = false;     // as built
+  bool solid = false;       // part of the body's shape (convex, not a trigger, on a body)
+  bool everyStep = false;   // on the list of colliders synced every step
+  bool listed = false;      // on this step's list of colliders to sync
+  bool inWorld = false;     // its own Bullet object is in the world
+  bool hasShape = false;
+  ShapeType type = ShapeType::Box;
   int layer = 0;
-  Vec3 center{0};                     // as built
-  int pairCount = 0;                  // pairs this collider is in
-  const Transform* parent = nullptr;  // the transform's parent when attachment was resolved
-
+  Vec3 center{0};  // as built
   // Shape, in the collider's frame (its object's pose moved by the scaled centre).
   ShapeKey key;
-  bool hasShape = false;
+
+  uint32_t serial = 0;
+  int pairCount = 0;  // pairs this collider is in
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::vector<btScalar> meshVertices;
@@ -93,14 +99,9 @@ struct ColliderRec {
 
   // Own Bullet object (Static / Attached).
   std::unique_ptr<btCollisionObject> object;
-  bool inWorld = false;
-  // Or a child of a group's shape (static content): its pose in the world and its index there.
-  GroupRec* group = nullptr;
+  // Or a child of a group's shape: its pose in the world (its index there is childIndex).
   btTransform groupPose = btTransform::getIdentity();
-  bool everyStep = false;  // on the list of colliders synced every step
   ProxyInfo info;
-  uint64_t version = 0;  // transform version of the last pose read
-  bool listed = false;   // on this step's list of colliders to sync
 
   // As a solid of a body: the collider's frame in the rigid body's object frame and in the body frame.
   btTransform inObject = btTransform::getIdentity();
@@ -112,39 +113,39 @@ struct ColliderRec {
   bool hasLastDetect = false;
 };
 
-struct BodyRec {
+// Aligned to a cache line: the fields every step reads or writes for each awake body fill the first one.
+struct alignas(64) BodyRec {
   Rigidbody* rb = nullptr;
-  uint32_t serial = 0;
-  bool dead = false;
-  int depth = 0;  // hierarchy depth of the object: poses are written parents first
-
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;     // only with more than one solid collider
-  std::vector<ColliderRec*> solids;              // children of the shape, in index order
-  btTransform com = btTransform::getIdentity();  // body frame in the object frame
-  bool dirty = true;                             // rebuild the shape and mass at the next flush
+  uint64_t version = 0;      // transform version after our last write or read
+  uint64_t keptVersion = 0;  // the transform's version that write-back saw (see kinematicKept)
+  bool dead = false;
   bool inWorld = false;
-  ProxyInfo info;
-
-  // Field values as applied to Bullet.
-  float mass = -1, drag = -1, angularDrag = -1;
-  bool kinematic = false, gravity = true;
-  uint8_t freezeBits = 0;
-
-  uint64_t version = 0;       // transform version after our last write or read
+  bool dirty = true;          // rebuild the shape and mass at the next flush
   bool pendingWrite = false;  // a kinematic move whose pose goes to the transform after the step
-  btTransform written = btTransform::getIdentity();  // last pose written to the transform
-  btVector3 preStepVelocity{0, 0, 0};
-  btTransform lastDetect = btTransform::getIdentity();
-  bool hasLastDetect = false;
-  uint32_t builds = 0;         // times the shape and mass were rebuilt (the body frame may have moved)
-  bool asleep = false;         // sleeping when the step began, and not moved: nothing to exchange
-  bool previousKept = false;   // the component's previous pose is the written one (no write since)
+  bool asleep = false;        // sleeping when the step began, and not moved: nothing to exchange
+  bool previousKept = false;  // the component's previous pose is the written one (no write since)
   // Kinematic, and the last write-back found its transform where the one before did: while the
   // transform's version stays, write-back has nothing to change.
   bool kinematicKept = false;
-  uint64_t keptVersion = 0;      // the transform's version that write-back saw
+  bool hasLastDetect = false;
   bool sweepsWhenStill = false;  // a solid whose size is not a number: even a body at rest is swept
+  // Field values as applied to Bullet.
+  bool kinematic = false, gravity = true;
+  uint8_t freezeBits = 0;
+  float mass = -1, drag = -1, angularDrag = -1;
+
+  std::vector<ColliderRec*> solids;  // children of the shape, in index order
+  btVector3 preStepVelocity{0, 0, 0};
+  btTransform lastDetect = btTransform::getIdentity();
+  btTransform com = btTransform::getIdentity();      // body frame in the object frame
+  btTransform written = btTransform::getIdentity();  // last pose written to the transform
+
+  uint32_t serial = 0;
+  int depth = 0;                              // hierarchy depth of the object: poses are written parents first
+  uint32_t builds = 0;                        // times the shape and mass were rebuilt (the body frame may have moved)
+  std::unique_ptr<btCompoundShape> compound;  // only with more than one solid collider
+  ProxyInfo info;
 };
 
 // A CharacterJoint and the Bullet constraint it stands for while it holds.

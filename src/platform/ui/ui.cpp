@@ -407,11 +407,21 @@ void feed() {
   }
 
   using Src = Input::Source;
-  std::map<std::string, std::map<Src, float>> axes;
-  std::map<std::string, std::map<Src, bool>> buttons;
+  // What each named control holds from each source this frame (a source that puts nothing holds 0).
+  constexpr Src kAxisSources[] = {Src::Touch, Src::Keyboard, Src::Controller};
+  constexpr Src kButtonSources[] = {Src::Touch, Src::Keyboard};
+  struct AxisSlots {
+    float by[3] = {0, 0, 0};
+  };
+  struct ButtonSlots {
+    bool by[2] = {false, false};
+  };
+  auto slotOf = [](Src src) { return src == Src::Touch ? 0 : src == Src::Keyboard ? 1 : 2; };
+  std::map<std::string, AxisSlots> axes;
+  std::map<std::string, ButtonSlots> buttons;
   auto putAxis = [&](const std::string& name, Src src, float v) {
     if (name.empty()) return;
-    float& slot = axes[name][src];
+    float& slot = axes[name].by[slotOf(src)];
     if (std::fabs(v) > std::fabs(slot)) slot = v;
   };
 
@@ -433,8 +443,9 @@ void feed() {
     if (!shown(*h)) continue;
     std::string key = holdKey(*h), pad = holdPad(*h);
     CA::keyHeld(*h) = (!key.empty() && Input::getKey(key)) || (!pad.empty() && Input::getKey(pad));
-    buttons[h->button][Src::Touch] = buttons[h->button][Src::Touch] || CA::pointers(*h) > 0;
-    buttons[h->button][Src::Keyboard] = buttons[h->button][Src::Keyboard] || CA::keyHeld(*h);
+    ButtonSlots& b = buttons[h->button];
+    b.by[0] = b.by[0] || CA::pointers(*h) > 0;
+    b.by[1] = b.by[1] || CA::keyHeld(*h);
   }
   // Keys that click buttons: the key going down this frame is the press and the click, its coming up the
   // release (hold-style controls such as the swing), even if the button was hidden meanwhile.
@@ -480,30 +491,24 @@ void feed() {
   putAxis("Mouse Y", Src::Touch, s.lookDelta.y * kLookPerPixel);
   s.lookDelta = {0, 0};
   bool anyPointer = !s.captures.empty();
-  buttons["Pointer"][Src::Touch] = anyPointer;
+  buttons["Pointer"].by[0] = anyPointer;
 
   // Set what the controls hold now and let go of what they held before and hold no more.
   std::set<std::string> axesNow, buttonsNow;
-  for (auto& [name, bySource] : axes) {
+  for (auto& [name, slots] : axes) {
     axesNow.insert(name);
-    for (Src src : {Src::Touch, Src::Keyboard, Src::Controller}) {
-      auto it = bySource.find(src);
-      Input::setAxis(src, name, it == bySource.end() ? 0.0f : it->second);
-    }
+    for (Src src : kAxisSources) Input::setAxis(src, name, slots.by[slotOf(src)]);
   }
   for (const std::string& name : s.axesSet)
     if (!axesNow.count(name))
-      for (Src src : {Src::Touch, Src::Keyboard, Src::Controller}) Input::setAxis(src, name, 0);
-  for (auto& [name, bySource] : buttons) {
+      for (Src src : kAxisSources) Input::setAxis(src, name, 0);
+  for (auto& [name, slots] : buttons) {
     buttonsNow.insert(name);
-    for (Src src : {Src::Touch, Src::Keyboard}) {
-      auto it = bySource.find(src);
-      Input::setButton(src, name, it != bySource.end() && it->second);
-    }
+    for (Src src : kButtonSources) Input::setButton(src, name, slots.by[slotOf(src)]);
   }
   for (const std::string& name : s.buttonsSet)
     if (!buttonsNow.count(name))
-      for (Src src : {Src::Touch, Src::Keyboard}) Input::setButton(src, name, false);
+      for (Src src : kButtonSources) Input::setButton(src, name, false);
   s.axesSet = std::move(axesNow);
   s.buttonsSet = std::move(buttonsNow);
 }

@@ -1,6 +1,7 @@
 #include "platform/analytics.h"
 
 #include "platform/scene.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 class AnalyticsTest : public ::testing::Test {
+  ::sky::test::KeepAppState keepAppState_;  // puts back the player's data folder set below
+
  protected:
   void SetUp() override {
     Log::setEcho(false);

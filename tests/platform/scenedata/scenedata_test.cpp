@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 #include "platform/scene/data/field_json.h"
 #include "platform/scene/data/scene_data.h"
+#include "support/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,7 @@ class SceneDataTest : public ::testing::Test {
     installProviders();
     Application::setDataRoot(kRoot);
   }
+  test::KeepAppState keep_;  // the data folder, which the tests point at their own
   World world;
 };
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace sky {
 
 // Counts the operations the widgets call.
@@ -351,6 +355,46 @@ TEST_F(UiTest, KeysDriveTheShownJoystick) {
   Input::setRawAxis("Pad leftx", 0.6f);
   world.step();
   EXPECT_NEAR(Input::getAxis("Horizontal"), 0.6f, 1e-4);
+}
+
+// A stick holds its axes from the source that moves it: letting go of that source (as a lost focus does)
+// clears the axis at once, letting go of another leaves it.
+TEST_F(UiTest, AStickHoldsItsAxesFromTheSourceThatMovesIt) {
+  using Src = Input::Source;
+  GameObject* stick = widget("Move", {-400, -200}, {240, 240});
+  stick->addComponent<Joystick>()->radius = 80;
+  struct Case {
+    const char* what;
+    std::function<void()> move, stop;
+    Src source;
+  };
+  const Vec2 centre = at({-400, -200});
+  const std::vector<Case> cases = {
+      {"a drag",
+       [&] {
+         UI::pointerDown(1, centre);
+         UI::pointerMove(1, centre + Vec2(80, 0));
+       },
+       [&] { UI::pointerUp(1, centre + Vec2(80, 0)); }, Src::Touch},
+      {"a key", [] { Input::setKey("D", true); }, [] { Input::setKey("D", false); }, Src::Keyboard},
+      {"the pad", [] { Input::setRawAxis("Pad leftx", 0.9f); }, [] { Input::setRawAxis("Pad leftx", 0); },
+       Src::Controller},
+  };
+  for (const Case& c : cases)
+    for (Src other : {Src::Touch, Src::Keyboard, Src::Controller}) {
+      if (other == c.source) continue;
+      SCOPED_TRACE(std::string(c.what) + ", another source let go of: " + std::to_string(static_cast<int>(other)));
+      c.move();
+      world.step();
+      ASSERT_GT(Input::getAxis("Horizontal"), 0.5f);
+      Input::releaseAll(other);
+      EXPECT_GT(Input::getAxis("Horizontal"), 0.5f) << "another source's letting go took it";
+      Input::releaseAll(c.source);
+      EXPECT_FLOAT_EQ(Input::getAxis("Horizontal"), 0) << "its own source's letting go left it";
+      c.stop();
+      world.step();
+      EXPECT_FLOAT_EQ(Input::getAxis("Horizontal"), 0);
+    }
 }
 
 TEST_F(UiTest, AStickTakesTheKeyGroupsItNamesHoweverTheyAreSpaced) {
