@@ -91,12 +91,10 @@ class Transform {
   void clearMark() const;
   void updateWorld() const;
 
+  // What a look at whether it moved reads (parent, version, marks) first, in one cache line.
   GameObject* owner_ = nullptr;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-  Vec3 localPosition_{0};
-  Quat localRotation_{1, 0, 0, 0};
-  Vec3 localScale_{1};
+  uint64_t version_ = 1;
   mutable bool dirty_ = true;
   bool watched_ = false;  // its moves are reported to the world (World::watchMoves)
   bool queued_ = false;   // on the world's list of moved objects
@@ -104,9 +102,12 @@ class Transform {
   // every one below it are dirty, queued if watched, and nobody has read their version since it changed,
   // so marking them again would change nothing.
   mutable bool marked_ = false;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{0};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1};
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
-  uint64_t version_ = 1;
 };
 
 // Base of every component: engine parts (colliders, meshes, UI) and the game's behaviours.
