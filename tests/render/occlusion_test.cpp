@@ -18,6 +18,7 @@ namespace sky::render {
 namespace {
 
 using test::boxAt;
+using test::screenshotPath;
 
 struct Case {
   const char* what;
@@ -100,14 +101,12 @@ TEST(OcclusionGrid, TheCityLooksTheSameWithWhatItsBuildingsHideLeftOut) {
   cam->farClipPlane = 1200;
   cam->setActive();
 
-  const std::filesystem::path dir = std::filesystem::path(SKY_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
   std::string error;
   // The first picture makes the offscreen context, current from then on; the renderer under test is
   // made in it.
   camObj->transform().setPosition(c + Vec3(0, 500, 0));
   w.step(1, 0.0f);
-  if (!saveScreenshot(w, (dir / "occlusion_warmup.png").string(), &error, 64, 64))
+  if (!saveScreenshot(w, screenshotPath("occlusion_warmup.png"), &error, 64, 64))
     GTEST_SKIP() << "no GL ES 3 here: " << error;
   Renderer r;
   ASSERT_TRUE(r.init(error)) << error;
@@ -128,7 +127,7 @@ TEST(OcclusionGrid, TheCityLooksTheSameWithWhatItsBuildingsHideLeftOut) {
     int occluded = 0;
     for (int on = 0; on < 2; ++on) {
       r.options.occlusion = on == 1;
-      const std::string path = (dir / (std::string("occlusion_") + v.name + (on ? "_on" : "_off") + ".png")).string();
+      const std::string path = screenshotPath(std::string("occlusion_") + v.name + (on ? "_on" : "_off") + ".png");
       ASSERT_TRUE(saveScreenshot(w, path, &error)) << error;
       if (on) occluded = r.stats().occluded;
       ASSERT_TRUE(test::loadRgba(path, px[on])) << path;

@@ -1,4 +1,5 @@
-// What the drawing tests share: a box placed in the world, and a picture file read back as RGBA bytes.
+// What the drawing tests share: a box placed in the world, where pictures are written, and a picture file
+// read back as RGBA bytes.
 #pragma once
 
 #include "platform/math.h"
@@ -13,6 +14,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,13 @@ namespace sky::render::test {
 // A box of `size` centred at `centre`, turned `yaw` degrees about the vertical.
 inline Mat4 boxAt(Vec3 centre, Vec3 size, float yaw = 0) {
   return glm::scale(glm::rotate(glm::translate(Mat4(1), centre), glm::radians(yaw), Vec3(0, 1, 0)), size);
+}
+
+// Where a drawing test writes its picture `name`: the build's screenshots folder, made when missing.
+inline std::string screenshotPath(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(SKY_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
 }
 
 // The picture at `path` as RGBA bytes, row by row from the top; false when it cannot be read.

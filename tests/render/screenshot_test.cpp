@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/render_test_util.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,8 @@
 
 namespace sky {
 namespace {
+
+using render::test::screenshotPath;
 
 struct Picture {
   int w = 0, h = 0;
@@ -44,12 +48,6 @@ bool load(const std::string& path, Picture& out) {
   out.px.assign(data, data + static_cast<size_t>(out.w) * out.h * 4);
   stbi_image_free(data);
   return true;
-}
-
-std::string outPath(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(SKY_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
 }
 
 // Renders, or skips the test when this machine cannot make a GL ES 3 context at all.
@@ -81,7 +79,7 @@ TEST_F(Screenshot, TheRenderFixtureShowsSkyStreetAndHud) {
   World w;
   ASSERT_TRUE(loadRenderFixture(w));
   w.step(60);  // two seconds: the fire and smoke have built up
-  std::string path = outPath("render_fixture.png");
+  std::string path = screenshotPath("render_fixture.png");
   shoot(w, path);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -123,7 +121,7 @@ TEST_F(Screenshot, ABoxInFrontOfTheCameraIsDrawnLitAndShaded) {
   box->transform().setPosition({0, 1, 0});
   box->transform().setLocalScale({2, 2, 2});
   w.step();
-  std::string path = outPath("box.png");
+  std::string path = screenshotPath("box.png");
   shoot(w, path, 320, 180);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -181,7 +179,7 @@ TEST_F(Screenshot, MovingBodiesAreDrawnBetweenTheirLastTwoSteps) {
     w.step(3, 0.02f);
     w.runFrame(0.01f);  // half a step: no physics step this frame
     ASSERT_NEAR(w.time().accumulator, 0.01, 1e-4);
-    std::string path = outPath(interpolate ? "moving_interpolated.png" : "moving_plain.png");
+    std::string path = screenshotPath(interpolate ? "moving_interpolated.png" : "moving_plain.png");
     shoot(w, path, 320, 180);
     if (::testing::Test::IsSkipped()) return;
     Picture p;
@@ -231,7 +229,7 @@ TEST_F(Screenshot, GraphicsSettingsScaleTheSceneAndPullInTheFarPlane) {
   float shadowed = -1;  // brightness under the box with shadows on
   for (const Case& c : cases) {
     graphicsSettings() = GraphicsSettings{c.scale, c.shadows, c.distance};
-    std::string path = outPath("graphics_settings.png");
+    std::string path = screenshotPath("graphics_settings.png");
     shoot(w, path, 320, 180);
     if (::testing::Test::IsSkipped()) return;
     Picture p;
@@ -271,7 +269,7 @@ TEST_F(Screenshot, TheHelpPanelOfTheGameplaySceneSpeaksThePlayersWords) {
     EXPECT_EQ(all.find(never), std::string::npos) << never << "\n" << all;
   render::Overlays o;
   o.help = true;
-  std::string path = outPath("help_gameplay.png");
+  std::string path = screenshotPath("help_gameplay.png");
   shoot(w, path, 1280, 720, o);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -311,7 +309,7 @@ TEST_F(Screenshot, HelpPanelAndDeveloperOverlayDrawOverTheGame) {
   o.devOverlay = true;
   o.help = true;
   o.frameMs = 16.7f;
-  std::string path = outPath("help_and_overlay.png");
+  std::string path = screenshotPath("help_and_overlay.png");
   shoot(w, path, 1280, 720, o);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -397,7 +395,8 @@ TEST_F(Screenshot, TheHerosPosesAreDrawnAndDifferFromStanding) {
     cam->setActive();
     world.step(1, 0.0f);
     const std::string name = k < 0 ? std::string("set") : std::string("hero_") + shots[k].name;
-    const std::string path = docs && k >= 0 ? std::string(docs) + "/" + name + ".png" : outPath("pose_" + name + ".png");
+    const std::string path =
+        docs && k >= 0 ? std::string(docs) + "/" + name + ".png" : screenshotPath("pose_" + name + ".png");
     shoot(world, path, width, height);
     if (::testing::Test::IsSkipped()) return;
     Picture p;
@@ -451,7 +450,7 @@ TEST_F(Screenshot, MadePicturesTurnAndCropToADiscAndIconsTurn) {
   arrow("Up", {800, 360}, 0);
   arrow("Right", {1000, 360}, -90);  // a quarter turn clockwise: it points right
   w.step();
-  std::string path = outPath("made_pictures.png");
+  std::string path = screenshotPath("made_pictures.png");
   shoot(w, path);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -523,7 +522,7 @@ TEST_F(Screenshot, OverlappingWidgetsOfEveryKindShowInCanvasOrder) {
   ring->fillMethod = FillMethod::Radial;
   ring->fillAmount = 0.2f;
   w.step();
-  std::string path = outPath("widget_order.png");
+  std::string path = screenshotPath("widget_order.png");
   shoot(w, path);
   if (::testing::Test::IsSkipped()) return;
   Picture p;
@@ -579,7 +578,7 @@ TEST_F(Screenshot, TheSunIsARoundDiscInTheSkyAndBuildingsHideIt) {
       wall->addComponent<MeshRenderer>()->setMaterial(0, "#606060");
     }
     w.step(1, 0.0f);
-    const std::string path = outPath(hidden ? "sun_hidden.png" : "sun.png");
+    const std::string path = screenshotPath(hidden ? "sun_hidden.png" : "sun.png");
     shoot(w, path, 320, 240);
     if (::testing::Test::IsSkipped()) return;
     Picture p;
@@ -645,7 +644,7 @@ TEST_F(Screenshot, APillarsShadowFallsAwayFromTheSunSeenFromAnySide) {
                         {away * 20.0f + Vec3(0, 10, 0), "facing the pillar's shaded side"},
                         {(away + side) * 14.0f + Vec3(0, 7, 0), "at a slant"},
                         {side * 50.0f + Vec3(0, 18, 0), "from 53 m"}};
-  const std::string path = outPath("pillar_shadow.png");
+  const std::string path = screenshotPath("pillar_shadow.png");
   int backFacesSeen = 0;
   for (const View& v : views) {
     SCOPED_TRACE(v.what);

@@ -19,6 +19,7 @@ namespace sky::render {
 namespace {
 
 using test::boxAt;
+using test::screenshotPath;
 
 constexpr int kCellsX = 32, kCellsY = 18;
 
@@ -123,11 +124,9 @@ TEST(SkyCover, LeavingOutWorkThatShowsNothingKeepsEveryPixel) {
   cam->farClipPlane = 1000;
   cam->setActive();
 
-  const std::filesystem::path dir = std::filesystem::path(SKY_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
   std::string error;
   w.step(1, 0.0f);
-  if (!saveScreenshot(w, (dir / "sky_cover_warmup.png").string(), &error, 64, 64))
+  if (!saveScreenshot(w, screenshotPath("sky_cover_warmup.png"), &error, 64, 64))
     GTEST_SKIP() << "no GL ES 3 here: " << error;
   World poison;
   {
@@ -161,9 +160,9 @@ TEST(SkyCover, LeavingOutWorkThatShowsNothingKeepsEveryPixel) {
     for (int on = 0; on < 2; ++on) {
       // A magenta picture first, so that whatever the frame leaves undrawn shows (the colour buffer is not
       // cleared: every pixel must come from a mesh or the sky).
-      ASSERT_TRUE(saveScreenshot(poison, (dir / "sky_cover_poison.png").string(), &error, 640, 360)) << error;
+      ASSERT_TRUE(saveScreenshot(poison, screenshotPath("sky_cover_poison.png"), &error, 640, 360)) << error;
       r.options.skipUnseen = on == 1;
-      const std::string path = (dir / (std::string("sky_cover_") + (on ? "on" : "off") + ".png")).string();
+      const std::string path = screenshotPath(std::string("sky_cover_") + (on ? "on" : "off") + ".png");
       ASSERT_TRUE(saveScreenshot(w, path, &error, 640, 360)) << error;
       if (on) {
         EXPECT_EQ(r.stats().skyCellsCovered > 0, v.someCovered) << r.stats().skyCellsCovered << " cells covered";
