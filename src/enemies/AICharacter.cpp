@@ -43,6 +43,13 @@ void AICharacter::update() {
 }
 
 void AICharacter::handleDeath() {
+  countKilled();
+  invoke("deleteChar", kRemoveDelay);
+}
+
+void AICharacter::countKilled() {
+  if (deathCheck) return;
+  deathCheck = true;
   World& w = gameObject().world();
   if (isPublic) {
     GameConstants::civilianDeadCount += 1;
@@ -57,8 +64,6 @@ void AICharacter::handleDeath() {
   } else {
     GameConstants::enemyDeadCount += 1;
   }
-  invoke("deleteChar", kRemoveDelay);
-  deathCheck = true;
 }
 
 void AICharacter::deleteChar() { gameObject().world().destroy(&gameObject()); }

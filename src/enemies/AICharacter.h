@@ -25,6 +25,9 @@ class AICharacter : public AIController {
 
   bool deathHandled() const { return deathCheck; }
   void deleteChar();
+  // Counts the character as killed (as its death at 1 health or less would) without removing it: for a
+  // body that is removed on its own terms, like a walker run down by the hero's car. Once only.
+  void countKilled();
 
   bool isMovementLocked() const override;
   void takeDamage(const sky::Damage& damage) override;

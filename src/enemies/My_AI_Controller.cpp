@@ -1,5 +1,6 @@
 #include "enemies/My_AI_Controller.h"
 
+#include "enemies/AICharacter.h"
 #include "enemies/FigureRagdoll.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -39,6 +40,13 @@ bool isVehicle(const Collision& c) {
   Rigidbody* rb = c.rigidbody.get();
   if (rb && rb->gameObject().compareTag("Vehicle")) return true;
   return o->compareTag("Player") && o->getComponentInParent<VehicleController>();
+}
+
+// The car the hero drives (it wears his tag while he is at the wheel), by the collider or its body.
+bool drivenByHero(const Collision& c) {
+  for (GameObject* o : {c.gameObject.get(), c.rigidbody ? &c.rigidbody->gameObject() : nullptr})
+    if (o && o->compareTag("Player") && o->getComponentInParent<VehicleController>()) return true;
+  return false;
 }
 
 }  // namespace
@@ -116,6 +124,9 @@ void My_AI_Controller::onCollisionEnter(const Collision& c) {
   // A person does not stop a car: it goes on at the speed it had.
   if (Rigidbody* car = c.rigidbody.get(); car && !car->isKinematic) car->setVelocity(vehicle);
   fall(vehicle * 0.6f + Vec3(0, 2.5f, 0));
+  // Run down by the hero: a person killed, which counts on the wanted level as any killed civilian does.
+  if (drivenByHero(c))
+    if (auto* person = dynamic_cast<AICharacter*>(character.get())) person->countKilled();
 }
 
 void My_AI_Controller::fall(const Vec3& push) {

@@ -2,7 +2,8 @@
 // on the navigation mesh's walkable area. A vehicle that hits it faster than `fallSpeed` (10 m/s) knocks
 // it over: its AI, movement and agent stop, and its body falls as a ragdoll (the figure's parts as rigid
 // bodies on joints, taking over from the animation at the pose of the hit); it stays down and is
-// removed 10 s later.
+// removed 10 s later. Run down so by the car the hero drives, it counts as a killed person (a civilian
+// death on the wanted level); knocked over by the traffic or the police, it does not.
 #pragma once
 
 #include "platform/scene.h"

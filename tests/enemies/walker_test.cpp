@@ -1,15 +1,18 @@
 // Street walkers: the real template wanders over the walkable mesh; a vehicle faster than 10 m/s knocks it
 // over as a ragdoll of jointed parts (one at 10 m/s or slower does not), which stays down and is removed
-// 10 s later; with no walkable point near, it keeps trying without moving. Waypoint walkers go round their
+// 10 s later; run down by the hero's car it counts as a killed civilian on the wanted level, by anyone
+// else's not; with no walkable point near, it keeps trying without moving. Waypoint walkers go round their
 // path in order, in reverse from the last, and stand still when told.
 #include "enemies/MyWayPoint.h"
 #include "enemies/My_AI_Controller.h"
+#include "gameplay/GamePlayManager.h"
 #include "platform/animation.h"
 #include "platform/kits/character/ai_controller.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene/data/scene_data.h"
 #include "state/GameConstants.h"
+#include "support/car_world.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,54 @@ TEST_F(WalkerWorld, AFastVehicleKnocksItOverAsARagdollASlowOneDoesNot) {
     EXPECT_TRUE(ref) << "still there 9.8 s after the fall";
     w.advance(0.4f, 0.02f);
     EXPECT_FALSE(ref) << "removed 10 s after the fall";
+  }
+}
+
+TEST_F(WalkerWorld, RunDownByTheHerosCarItCountsAsAKilledCivilianAndByAnyoneElsesNot) {
+  struct DriverCase {
+    const char* name;
+    bool hero;    // the hero at the wheel: the car wears his tag
+    float speed;  // m/s, held until just before the walker
+    bool falls;
+    int counted;  // civilian deaths
+  };
+  const DriverCase cases[] = {
+      {"the hero, fast", true, 16, true, 1},
+      {"the hero, slowly", true, 7, false, 0},
+      {"the traffic, fast", false, 16, true, 0},
+  };
+  for (const DriverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.clear();
+    SetUp();
+    navMesh(NavArea::Sidewalk);
+    GameObject* holder = w.createObject("GameController");
+    holder->setActive(false);  // its rules only, not its scene start
+    auto* gpm = holder->addComponent<GamePlayManager>();
+    for (int i = 0; i < 5; ++i) {
+      GameObject* star = w.createObject("Star" + std::to_string(i + 1));
+      star->setActive(false);
+      gpm->stars.push_back(star);
+    }
+    // Two walkers side by side in the road, so that one run counts twice as many deaths.
+    GameObject* people[2] = {walker({-0.45f, 0, 0}), walker({0.45f, 0, 0})};
+    w.step(3);
+    for (GameObject* p : people) p->getComponent<My_AI_Controller>()->agent->isStopped = true;
+    VehicleController* car = makeCar(w, {0, 0, -12});
+    if (c.hero) car->gameObject().setTag("Player");
+    Rigidbody* body = car->gameObject().getComponent<Rigidbody>();
+    for (float t = 0; t < 2.5f; t += 0.02f) {
+      if (car->transform().position().z + 2.1f < -1.2f) body->setVelocity({0, 0, c.speed});
+      w.step(1, 0.02f);
+    }
+    for (GameObject* p : people) EXPECT_EQ(p->getComponent<My_AI_Controller>()->fallen(), c.falls);
+    EXPECT_EQ(GameConstants::civilianDeadCount, 2 * c.counted);
+    // Two killed civilians are the first star.
+    EXPECT_EQ(GameConstants::starCount, c.counted > 0 ? 1 : 0);
+    EXPECT_EQ(gpm->stars[0]->activeSelf(), c.counted > 0);
+    // Each counts once however long it lies under the car; its body still goes 10 s after the fall.
+    w.advance(3, 0.02f);
+    EXPECT_EQ(GameConstants::civilianDeadCount, 2 * c.counted);
   }
 }
 
