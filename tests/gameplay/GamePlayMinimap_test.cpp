@@ -1,5 +1,6 @@
 // The minimap in the real GamePlay scene: painted from the city, the hero at its centre, the mission givers
-// on the full map, M and Escape opening and closing it without pausing, hidden in the story mode.
+// on the full map, M and Escape opening and closing it without pausing, a tap on the round map (not on the
+// corners of its square) opening it, a pause closing it, hidden in the story mode.
 #include "platform/input.h"
 #include "platform/kits/minimap/minimap.h"
 #include "platform/scene.h"
@@ -103,6 +104,33 @@ TEST_F(GamePlayMinimap, FreeModeShowsTheCityAndItsMarkersAndMAndEscapeOpenAndClo
   EXPECT_FALSE(shown("Panels/PausePanel"));
   EXPECT_EQ(Time::timeScale(), 1);
   key("Escape");  // with the map closed it pauses as before
+  EXPECT_TRUE(shown("Panels/PausePanel"));
+}
+
+TEST_F(GamePlayMinimap, ATapOnTheRoundMapNotOnItsCornersOpensItAndAPauseClosesIt) {
+  GameConstants::activeMode = 1;
+  ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  world.advance(0.5f);
+  const Rect round = UI::rectOf(*world.find("Canvas/Minimap"));
+  auto tapAt = [&](Vec2 layoutPx) {
+    const Vec2 p = UI::toWindow(layoutPx);
+    UI::pointerDown(1, p);
+    UI::pointerUp(1, p);
+    world.step(1);
+  };
+  // The corners of its square are the game's view (a look drag), not the map.
+  tapAt({round.max.x - 6, round.max.y - 6});
+  tapAt({round.min.x + 6, round.min.y + 6});
+  EXPECT_FALSE(shown("MapCanvas"));
+  tapAt(round.center() + Vec2(0, round.size().y * 0.45f));  // inside the rim
+  ASSERT_TRUE(shown("MapCanvas"));
+
+  key("P");  // paused with the map open: the pause panel is what shows
+  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_FALSE(shown("MapCanvas"));
+  EXPECT_TRUE(shown("Panels/PausePanel"));
+  key("M");  // and the map does not open over it
+  EXPECT_FALSE(shown("MapCanvas"));
   EXPECT_TRUE(shown("Panels/PausePanel"));
 }
 

@@ -101,6 +101,20 @@ bool isControl(const GameObject& o) {
   return false;
 }
 
+// Whether a point inside an object's rectangle is on its drawn shape: a panel's rounded corners (a round
+// panel is a disc) are not part of it.
+bool onShape(const GameObject& o, const Rect& r, float scale, Vec2 p) {
+  const Panel* panel = o.getComponent<Panel>();
+  if (!panel || !panel->enabled() || panel->cornerRadius <= 0) return true;
+  const Vec2 size = r.size();
+  const float radius = std::min(panel->cornerRadius * scale, 0.5f * std::min(size.x, size.y));
+  // The nearest point of the rectangle shrunk by the radius; within the radius of it is on the shape.
+  const Vec2 inner{std::clamp(p.x, r.min.x + radius, r.max.x - radius),
+                   std::clamp(p.y, r.min.y + radius, r.max.y - radius)};
+  const Vec2 d = p - inner;
+  return d.x * d.x + d.y * d.y <= radius * radius;
+}
+
 bool catchesPointer(const GameObject& o) {
   for (auto& c : o.components())
     if (auto* g = dynamic_cast<Graphic*>(c.get()))
@@ -278,7 +292,10 @@ void handleUp(const PointerEvent& e) {
         std::vector<UIAction> actions = b->onRelease;
         for (const UIAction& a : actions) a.run();
         // A click needs the pointer to come up on the button (dragging off cancels it).
-        if (b->isActiveAndEnabled() && UI::rectOf(b->gameObject()).contains(p)) b->click();
+        if (b->isActiveAndEnabled()) {
+          const Rect r = UI::rectOf(b->gameObject());
+          if (r.contains(p) && onShape(b->gameObject(), r, UI::scaleOf(b->gameObject()), p)) b->click();
+        }
       }
       break;
     case CaptureKind::Joystick:
@@ -614,7 +631,7 @@ GameObject* UI::hitTest(World& w, Vec2 layoutPx) {
   std::vector<DrawItem> items;
   collect(w, items);
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (!it->rect.contains(layoutPx)) continue;
+    if (!it->rect.contains(layoutPx) || !onShape(*it->object, it->rect, it->scale, layoutPx)) continue;
     if (catchesPointer(*it->object)) return const_cast<GameObject*>(it->object);
   }
   return nullptr;

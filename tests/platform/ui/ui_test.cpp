@@ -128,6 +128,48 @@ TEST_F(UiTest, TopmostWidgetTakesTheTouch) {
   EXPECT_EQ(probe->clicks, 1) << "a panel that catches no touches lets it through";
 }
 
+TEST_F(UiTest, ARoundedPanelsCornersAreNotPartOfIt) {
+  // What lies under the panels: a plain button over the whole middle of the screen.
+  Button* under = button("Under", {0, 0});
+  under->gameObject().getComponent<UIRect>()->size = {800, 500};
+  under->onClick.clear();
+  under->onClick.push_back(UIAction{Ref<GameObject>(probeObj), "Power", true});
+  struct Case {
+    const char* name;
+    Vec2 size;
+    float radius;
+    Vec2 tap;  // from the panel's centre
+    bool onIt;
+  };
+  const Case cases[] = {
+      {"a disc: its middle", {200, 200}, 100, {0, 0}, true},
+      {"a disc: just inside its rim", {200, 200}, 100, {0, 97}, true},
+      {"a disc: inside its rim on the diagonal", {200, 200}, 100, {68, -68}, true},
+      {"a disc: its square's corner", {200, 200}, 100, {92, 92}, false},
+      {"a disc: a corner below", {200, 200}, 100, {-90, -85}, false},
+      {"a larger radius than the disc's", {200, 200}, 400, {92, 92}, false},
+      {"a rounded button: its side", {200, 80}, 20, {98, 0}, true},
+      {"a rounded button: its corner", {200, 80}, 20, {98, 38}, false},
+      {"a square panel: its corner", {200, 80}, 0, {98, 38}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* o = widget("Round", {100, 50}, c.size);
+    o->addComponent<Panel>()->cornerRadius = c.radius;
+    o->addComponent<Button>()->onClick.push_back(UIAction{Ref<GameObject>(probeObj), "Clicked", {}});
+    probe->clicks = 0;
+    probe->powerOn = 0;
+    const Vec2 p = at(Vec2(100, 50) + c.tap);
+    UI::pointerDown(1, p);
+    UI::pointerUp(1, p);
+    world.step();
+    EXPECT_EQ(probe->clicks, c.onIt ? 1 : 0);
+    EXPECT_EQ(probe->powerOn, c.onIt ? 0 : 1) << "off the shape, the touch goes to what is under it";
+    world.destroy(o);
+    world.step();
+  }
+}
+
 TEST_F(UiTest, HigherSortingCanvasIsHitFirst) {
   button("B", {0, 0});
   GameObject* top = world.createObject("Overlay");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -43,8 +44,37 @@ const IconStyle* styleOf(const std::string& icon) {
   return nullptr;
 }
 
-// Drawing order: place names at the bottom, the hero on top, the objective under him, then the rest.
-int layerOf(const std::string& icon) { return icon == "hero" ? 2 : icon == "objective" ? 1 : icon == "place" ? -1 : 0; }
+// Drawing order, bottom up: the icons, the objective, the named places (so that names are read over the
+// icons) and the hero on top.
+int layerOf(const std::string& icon) { return icon == "hero" ? 3 : icon == "place" ? 2 : icon == "objective" ? 1 : 0; }
+
+// Advances of the UI's bold face (DejaVu Sans Bold) for the printable ASCII characters, in thousandths of
+// the font size (the UI sizes its face by the height from ascent to descent), rounded up.
+constexpr uint16_t kBoldAdvance[95] = {
+    300, 392, 448, 720, 598, 861, 750, 264, 393, 393, 450, 720, 327, 357, 327, 314, 598, 598, 598,
+    598, 598, 598, 598, 598, 598, 598, 344, 344, 720, 720, 720, 499, 860, 665, 655, 631, 714, 587,
+    587, 706, 719, 320, 320, 666, 548, 855, 719, 731, 630, 731, 662, 619, 586, 698, 665, 948, 663,
+    623, 623, 393, 314, 393, 720, 430, 430, 580, 615, 510, 615, 583, 374, 615, 612, 295, 295, 572,
+    295, 896, 612, 591, 615, 615, 424, 512, 411, 612, 560, 794, 555, 560, 500, 612, 314, 612, 720,
+};
+
+// A character's advance as a fraction of the font size: from the table, or for a character beyond ASCII
+// (counted at its first byte) that of a wide letter.
+float advanceOf(unsigned char c) {
+  if (c >= 0xC0) return 0.948f;
+  if (c < 32 || c > 126) return 0;  // the rest of a character's bytes, controls
+  return kBoldAdvance[c - 32] / 1000.0f;
+}
+
+struct Box {
+  Vec2 min, max;
+  float overlap(const Box& o) const {
+    const float w = std::min(max.x, o.max.x) - std::max(min.x, o.min.x);
+    const float h = std::min(max.y, o.max.y) - std::max(min.y, o.min.y);
+    return w > 0 && h > 0 ? w * h : 0;
+  }
+  float area() const { return (max.x - min.x) * (max.y - min.y); }
+};
 
 // Yaw in degrees of a direction's horizontal part (0 along +z, 90 along +x).
 float yawOf(const Vec3& dir) { return std::atan2(dir.x, dir.z) * math::kRad2Deg; }
@@ -265,8 +295,15 @@ GameObject* Minimap::fullLayer() const {
   return fullMapImage ? &fullMapImage->gameObject() : nullptr;
 }
 
+float Minimap::labelWidth(const std::string& text, float fontSize) {
+  float w = 0;
+  for (unsigned char c : text) w += advanceOf(c);
+  return w * fontSize + 2;  // and its drop shadow
+}
+
 void Minimap::openMap() {
-  if (open_ || !fullMap) return;
+  // The map shows the game going on; over a pause or a result panel it would hide what stopped it.
+  if (open_ || !fullMap || Time::timeScale() == 0) return;
   open_ = true;
   fullMap->setActive(true);
   for (const UIAction& a : onOpen) a.run();
@@ -286,6 +323,7 @@ void Minimap::onDisable() { closeMap(); }
 
 void Minimap::update() {
   findLayout();
+  if (open_ && Time::timeScale() == 0) closeMap();  // paused (or a result panel) while it was open
   if (!openKey.empty() && Input::getKeyDown(openKey)) toggleMap();
   const Vec3 c = centre();
   const float yaw = viewYaw();
@@ -328,12 +366,12 @@ Minimap::Slot& Minimap::slot(GameObject& layer, std::vector<Slot>& pool, size_t 
   iconPlace->stretch(size * 0.14f, size * 0.14f, size * 0.14f, size * 0.14f);
   Image* icon = fg->addComponent<Image>();
   icon->raycastTarget = false;
-  // A name to the right of the icon (full map only).
+  // A name beside the icon (full map only), placed by placeLabels.
   GameObject* name = w.createObject("Label", &root->transform());
   name->setLayer(layer.layer());
-  name->addComponent<UIRect>()->anchorAt({1, 0.5f}, {size * 0.15f, 0}, {240, size}, {0, 0.5f});
+  name->addComponent<UIRect>()->anchorAt({0.5f, 0.5f}, {size, 0}, {240, size});
   Text* text = name->addComponent<Text>();
-  text->fontSize = 17;
+  text->fontSize = kLabelFontSize;
   text->bold = true;
   text->alignment = TextAlign::MiddleLeft;
   text->wrap = false;
@@ -410,6 +448,75 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
   }
   for (size_t i = shown.size(); i < pool.size(); ++i)
     if (pool[i].root && pool[i].root->activeSelf()) pool[i].root->setActive(false);
+  if (full) {
+    fullShown_.clear();
+    for (const Shown& e : shown) fullShown_.push_back(e.m);
+    placeLabels(layer, pool, shown.size(), size);
+  }
+}
+
+void Minimap::placeLabels(GameObject& layer, std::vector<Slot>& pool, size_t count, float size) {
+  const float scale = std::max(UI::scaleOf(layer), 1e-6f);
+  const Vec2 half = UI::rectOf(layer).size() / scale * 0.5f;
+  const Box picture{-half, half};
+  const float dot = size * (0.5f - 0.36f);  // a named place's dot: its icon's inset (see placeMarkers)
+  // What a name should not cover: every icon (a place by its dot only), then the names already placed.
+  std::vector<Box> taken;
+  for (size_t i = 0; i < count; ++i) {
+    const Vec2 at = pool[i].place ? pool[i].place->position : Vec2(0);
+    const float r = fullShown_[i]->icon == "place" ? dot : size * 0.5f;
+    taken.push_back({at - Vec2(r), at + Vec2(r)});
+  }
+  const float h = kLabelFontSize * 1.25f;
+  for (size_t i = 0; i < count; ++i) {
+    Text* text = pool[i].label.get();
+    if (!text || text->text.empty()) continue;
+    const Vec2 at = pool[i].place ? pool[i].place->position : Vec2(0);
+    const float w = labelWidth(text->text, text->fontSize);
+    // The sides in the order they read best: right, left, above, below, then the four corners; first
+    // just beside the dot, then clear of icons that stand right beside it, then beyond them.
+    struct Side {
+      Vec2 min;  // from the dot
+      TextAlign align;
+    };
+    Side sides[24];
+    int n = 0;
+    for (float gap : {dot + 6, size * 0.5f + 2, size + 4}) {
+      const float d = gap * 0.75f;
+      const Side ring[8] = {
+          {{gap, -h * 0.5f}, TextAlign::MiddleLeft},
+          {{-gap - w, -h * 0.5f}, TextAlign::MiddleRight},
+          {{-w * 0.5f, gap}, TextAlign::MiddleCenter},
+          {{-w * 0.5f, -gap - h}, TextAlign::MiddleCenter},
+          {{d, d}, TextAlign::MiddleLeft},
+          {{d, -d - h}, TextAlign::MiddleLeft},
+          {{-d - w, d}, TextAlign::MiddleRight},
+          {{-d - w, -d - h}, TextAlign::MiddleRight},
+      };
+      for (const Side& side : ring) sides[n++] = side;
+    }
+    auto cost = [&](const Side& s) {
+      const Box b{at + s.min, at + s.min + Vec2(w, h)};
+      float c = 0;
+      for (size_t k = 0; k < taken.size(); ++k)
+        if (k != i) c += b.overlap(taken[k]);
+      return c + 4 * (b.area() - b.overlap(picture));  // off the picture is worst
+    };
+    int best = 0;
+    float bestCost = cost(sides[0]);
+    for (int k = 1; k < n; ++k)
+      if (float c = cost(sides[k]); c < bestCost) best = k, bestCost = c;
+    // The side it had stays while it is as good, so that names do not hop as markers move past.
+    if (auto it = labelSide_.find(text->text);
+        it != labelSide_.end() && it->second < n && cost(sides[it->second]) <= bestCost + 1)
+      best = it->second;
+    labelSide_[text->text] = best;
+    const Side& s = sides[best];
+    if (UIRect* r = text->gameObject().getComponent<UIRect>())
+      r->anchorAt({0.5f, 0.5f}, s.min + Vec2(w, h) * 0.5f, {w, h});
+    text->alignment = s.align;
+    taken.push_back({at + s.min, at + s.min + Vec2(w, h)});
+  }
 }
 
 }  // namespace sky

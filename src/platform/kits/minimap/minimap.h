@@ -18,11 +18,16 @@
 //                  shown marker within `range`; openMap()/closeMap() show and hide `fullMap`, whose markers
 //                  it places the same way, north up. `openKey` toggles the full map; a tap on the round map
 //                  should be bound (a Button) to openMap, and the full map's close button to closeMap.
+//                  On the full map each name goes on the side of its dot where it covers the fewest other
+//                  icons and names and stays on the picture, and names are drawn over every icon but the
+//                  hero's. The full map is a view of the running game: it does not open while the clock
+//                  stands (a pause, a result panel) and closes when the clock is stopped.
 #pragma once
 
 #include "platform/scene.h"
 #include "platform/ui.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +110,10 @@ class Minimap : public Behaviour {
   // for a map of radius `radiusPx`, with the view's heading `yawDeg` pointing up. Also tells whether it is
   // within the rim.
   static Vec2 mapOffset(Vec3 centre, float yawDeg, float rangeM, float radiusPx, Vec3 point, bool* inside);
+  // How wide the UI draws a marker's name (bold, `fontSize` reference pixels), at most: the room its label
+  // is given on the full map.
+  static float labelWidth(const std::string& text, float fontSize);
+  static constexpr float kLabelFontSize = 17;
 
   void start() override;
   void update() override;
@@ -119,6 +128,8 @@ class Minimap : public Behaviour {
     Ref<UIRect> place, iconPlace;  // the root's and the icon's rectangles, kept so every frame finds them at once
   };
   void placeMarkers(GameObject& layer, std::vector<Slot>& pool, float size, bool full);
+  // Puts each shown name of the full map on the side of its dot that covers least.
+  void placeLabels(GameObject& layer, std::vector<Slot>& pool, size_t count, float size);
   Slot& slot(GameObject& layer, std::vector<Slot>& pool, size_t i, float size);
   bool findLayout();
   GameObject* fullLayer() const;
@@ -128,6 +139,8 @@ class Minimap : public Behaviour {
   Ref<MinimapLayout> layout_;
   std::shared_ptr<const PixelImage> picture_;
   std::vector<Slot> pool_, fullPool_;
+  std::vector<const MinimapMarker*> fullShown_;  // the full map's markers of this frame, in pool order
+  std::map<std::string, int> labelSide_;         // the side each name took last (kept while no better)
   bool open_ = false;
 };
 

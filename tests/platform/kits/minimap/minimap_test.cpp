@@ -1,9 +1,11 @@
 // The minimap kit: where markers land on the turning round map and on the full map, markers coming and
-// going with their objects, opening and closing the full map, and the map picture of a ground plan.
+// going with their objects, opening and closing the full map (not over a stopped clock), the full map's
+// names clear of the icons and on the picture, and the map picture of a ground plan.
 #include "platform/input.h"
 #include "platform/kits/minimap/minimap.h"
 #include "platform/render_components.h"
 #include "platform/ui.h"
+#include "render/font.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,131 @@ TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   EXPECT_FALSE(full->activeSelf());
   key("M");
   EXPECT_FALSE(full->activeSelf());
+}
+
+TEST_F(MinimapTest, TheFullMapsNamesStayOnThePictureClearOfTheIconsAndAreDrawnOverThem) {
+  // The full map: 600 reference pixels for 1000 m, so 0.6 pixels a metre; its icons are 30 pixels across.
+  struct Other {
+    const char* icon;
+    Vec3 from;  // metres from the place
+  };
+  struct Case {
+    const char* name;
+    Vec3 place;
+    std::vector<Other> others;
+    int right;  // 1: the name stands to the right of its dot, as it reads best; 0: it does not; -1: either
+  };
+  const Case cases[] = {
+      {"in open ground", {-200, 0, 100}, {}, 1},
+      {"a garage just east", {-200, 0, 100}, {{"garage", {30, 0, 0}}}, 0},
+      {"icons east and west", {-200, 0, 100}, {{"garage", {30, 0, 0}}, {"missionGiver", {-30, 0, 0}}}, -1},
+      {"at the east edge", {490, 0, 0}, {}, 0},
+      {"in the north-east corner", {490, 0, 490}, {}, 0},
+      {"in the south-west corner", {-490, 0, -490}, {}, 1},
+      {"a crowd",
+       {100, 0, -100},
+       {{"police", {25, 0, 0}}, {"missionGiver", {-25, 0, 0}}, {"vehicle", {0, 0, 25}}, {"garage", {0, 0, -25}}},
+       -1},
+  };
+  GameObject& layer = map->fullMapImage->gameObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<GameObject*> made;
+    GameObject* place = marker("place", c.place);
+    auto* pm = place->getComponent<MinimapMarker>();
+    pm->label = "Shanti Building";
+    pm->fullMapOnly = true;
+    made.push_back(place);
+    for (const Other& o : c.others) made.push_back(marker(o.icon, c.place + o.from));
+    hero->transform().setPosition({0, 0, -400});
+    map->openMap();
+    world.step();
+    world.step();
+
+    GameObject* label = nullptr;
+    std::vector<GameObject*> icons;
+    int placeIndex = -1, lastOther = -1, heroIndex = -1;
+    for (Transform* t : layer.transform().children()) {
+      GameObject& o = t->gameObject();
+      if (!o.activeSelf() || o.name().rfind("Marker", 0) != 0) continue;
+      const std::string shape = o.transform().children().front()->gameObject().getComponent<Image>()->icon;
+      const int index = t->siblingIndex();
+      auto* text = o.getComponentInChildren<Text>();
+      if (text && text->text == "Shanti Building") {
+        label = &text->gameObject();
+        placeIndex = index;
+      } else if (shape == "arrow") {
+        heroIndex = index;
+      } else {
+        icons.push_back(&o);
+        lastOther = std::max(lastOther, index);
+      }
+    }
+    ASSERT_TRUE(label);
+    const Rect name = UI::rectOf(*label);
+    const Rect picture = UI::rectOf(layer);
+    EXPECT_GE(name.min.x, picture.min.x);
+    EXPECT_LE(name.max.x, picture.max.x);
+    EXPECT_GE(name.min.y, picture.min.y);
+    EXPECT_LE(name.max.y, picture.max.y);
+    EXPECT_GE(name.size().x, Minimap::labelWidth("Shanti Building", Minimap::kLabelFontSize) - 0.5f);
+    for (GameObject* icon : icons) {
+      const Rect r = UI::rectOf(*icon);
+      const bool apart = name.max.x <= r.min.x + 0.5f || name.min.x >= r.max.x - 0.5f || name.max.y <= r.min.y + 0.5f ||
+                         name.min.y >= r.max.y - 0.5f;
+      EXPECT_TRUE(apart) << "the name covers the "
+                         << icon->transform().children().front()->gameObject().getComponent<Image>()->icon << " icon";
+    }
+    const Vec2 dot = UI::rectOf(label->transform().parent()->gameObject()).center();
+    if (c.right >= 0) {
+      EXPECT_EQ(name.min.x > dot.x, c.right == 1);
+    }
+    // Drawn over the other icons, under the hero's arrow.
+    EXPECT_GT(placeIndex, lastOther);
+    EXPECT_GT(heroIndex, placeIndex);
+    map->closeMap();
+    for (GameObject* o : made) world.destroy(o);
+    world.step();
+  }
+}
+
+TEST_F(MinimapTest, TheFullMapDoesNotOpenOverAStoppedClockAndClosesWhenTheClockStops) {
+  Time::setTimeScale(0);  // a pause or a result panel
+  key("M");
+  EXPECT_FALSE(full->activeSelf());
+  UI::tap(map->gameObject());
+  world.step();
+  EXPECT_FALSE(full->activeSelf());
+  Time::setTimeScale(1);
+  key("M");
+  ASSERT_TRUE(full->activeSelf());
+  Time::setTimeScale(0);  // paused while it is open
+  world.step();
+  EXPECT_FALSE(full->activeSelf());
+  EXPECT_FALSE(map->mapOpen());
+  Time::setTimeScale(1);
+  world.step();
+  EXPECT_FALSE(full->activeSelf()) << "it stays shut when the game goes on";
+}
+
+TEST(MinimapLabel, TheRoomGivenToANameHoldsItAsTheUIDrawsIt) {
+  render::Font font;
+  std::string error;
+  ASSERT_TRUE(font.load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", error))
+      << error;
+  for (const char* name : {"Hospital", "City Center", "Shanti Building", "Army Base", "Farm Area", "Old Castle",
+                           "Andiville", "Lake", "WWW MMM", "iiii llll", "Mission 7 (North)"}) {
+    SCOPED_TRACE(name);
+    const float drawn = font.width(name, Minimap::kLabelFontSize, true);
+    const float room = Minimap::labelWidth(name, Minimap::kLabelFontSize);
+    EXPECT_GE(room, drawn);
+    EXPECT_LE(room, drawn * 1.05f + 4) << "not so wide that it shuts out sides that are free";
+  }
+  // Letters beyond ASCII are given a wide letter's room.
+  const std::string accented = "Caf\xc3\xa9 M\xc3\xbcller";
+  EXPECT_GE(Minimap::labelWidth(accented, Minimap::kLabelFontSize),
+            font.width(accented, Minimap::kLabelFontSize, true));
 }
 
 TEST(MinimapLayoutTest, ThePictureShowsEachGroundKindWhereItIsWithNorthAtTheTop) {
