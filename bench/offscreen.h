@@ -24,6 +24,12 @@ struct Offscreen {
   std::string error;
   render::FrameStats lastStats;  // of the last frame medianFps drew
   double lastCpuMs = 0;          // CPU time of all the process's threads per frame, in the last medianFps
+  // Of the last medianFps's frames (medians, ms): the draw call on this thread (choosing what to draw,
+  // and llvmpipe's vertex work and binning, which run on the calling thread) and the wait for the read
+  // back (llvmpipe's raster threads finishing the pixels).
+  double lastIssueMs = 0, lastFinishMs = 0;
+  double lastGatherMs = 0;  // median of the frames' FrameStats::gatherMs
+  double issueSeconds = 0;  // of the last drawFinished
 
   // False with `error` when no context or renderer can be made.
   bool open() {
@@ -49,6 +55,7 @@ struct Offscreen {
     unsigned char px[4];
     auto t0 = std::chrono::steady_clock::now();
     renderer->draw(w, kWidth, kHeight, fbo);
+    issueSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
@@ -57,10 +64,21 @@ struct Offscreen {
   // count less.
   double medianFps(World& w, int frames) {
     drawFinished(w);  // meshes and batches exist after the first frame
-    std::vector<double> t;
+    std::vector<double> t, issue, finish, gather;
     const std::clock_t cpu0 = std::clock();
-    for (int i = 0; i < frames; ++i) t.push_back(drawFinished(w));
+    for (int i = 0; i < frames; ++i) {
+      t.push_back(drawFinished(w));
+      issue.push_back(issueSeconds);
+      finish.push_back(t.back() - issueSeconds);
+      gather.push_back(renderer->stats().gatherMs);
+    }
     lastCpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / std::max(1, frames);
+    std::sort(issue.begin(), issue.end());
+    std::sort(finish.begin(), finish.end());
+    lastIssueMs = 1000.0 * issue[issue.size() / 2];
+    lastFinishMs = 1000.0 * finish[finish.size() / 2];
+    std::sort(gather.begin(), gather.end());
+    lastGatherMs = gather[gather.size() / 2];
     std::sort(t.begin(), t.end());
     lastStats = renderer->stats();
     return t[t.size() / 2] > 0 ? 1.0 / t[t.size() / 2] : 0;

@@ -46,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 struct Figures {
   double street = 0, roof = 0, aerial = 0, bare = 0;
   double streetCpu = 0, roofCpu = 0, aerialCpu = 0, bareCpu = 0;  // ms of CPU (all threads) per frame
+  double issueMs[3] = {}, finishMs[3] = {}, gatherMs[3] = {};  // street, roof, aerial: see Offscreen
   render::FrameStats streetStats, roofStats, aerialStats;
   double simWithDraw = 0, simHeadless = 0, simWithPause = 0, simWithSpin = 0;
 };
@@ -204,11 +205,16 @@ int main(int argc, char** argv) {
     f.street = out.medianFps(w, frames);
     f.streetStats = out.lastStats;
     f.streetCpu = out.lastCpuMs;
+    f.issueMs[0] = out.lastIssueMs;
+    f.finishMs[0] = out.lastFinishMs;
+    f.gatherMs[0] = out.lastGatherMs;
     ok = picture(w, pictures, "play_street.png");
   }
   if (streetOnly) {
     std::printf("play_fps_street: %.1f\n", f.street);
     std::printf("play_cpu_ms_street: %.2f\n", f.streetCpu);
+    std::printf("play_issue_ms_street: %.2f\n", f.issueMs[0]);
+    std::printf("play_finish_ms_street: %.2f\n", f.finishMs[0]);
     render::detail::setWindowRenderer(nullptr);
     return ok ? 0 : 1;
   }
@@ -241,6 +247,9 @@ int main(int argc, char** argv) {
     f.roof = out.medianFps(w, frames);
     f.roofStats = out.lastStats;
     f.roofCpu = out.lastCpuMs;
+    f.issueMs[1] = out.lastIssueMs;
+    f.finishMs[1] = out.lastFinishMs;
+    f.gatherMs[1] = out.lastGatherMs;
     ok = picture(w, pictures, "play_roof.png") && ok;
   } else {
     std::fprintf(stderr, "bench_play_view: no Player or Shanti Roof in the scene\n");
@@ -249,6 +258,8 @@ int main(int argc, char** argv) {
   if (roofOnly) {
     std::printf("play_fps_roof: %.1f\n", f.roof);
     std::printf("play_cpu_ms_roof: %.2f\n", f.roofCpu);
+    std::printf("play_issue_ms_roof: %.2f\n", f.issueMs[1]);
+    std::printf("play_finish_ms_roof: %.2f\n", f.finishMs[1]);
     render::detail::setWindowRenderer(nullptr);
     return ok ? 0 : 1;
   }
@@ -262,6 +273,9 @@ int main(int argc, char** argv) {
     f.aerial = out.medianFps(w, frames);
     f.aerialStats = out.lastStats;
     f.aerialCpu = out.lastCpuMs;
+    f.issueMs[2] = out.lastIssueMs;
+    f.finishMs[2] = out.lastFinishMs;
+    f.gatherMs[2] = out.lastGatherMs;
     ok = picture(w, pictures, "play_aerial.png") && ok;
   } else {
     std::fprintf(stderr, "bench_play_view: no FailCamera in the scene\n");
@@ -272,14 +286,20 @@ int main(int argc, char** argv) {
   render::detail::setWindowRenderer(nullptr);
 
   auto ratio = [&](double v) { return f.bare > 0 ? v / f.bare : 0; };
+  const char* names[3] = {"street", "roof", "aerial"};
   std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::printf("llvmpipe_threads: %s\n", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "default");
-  for (auto [name, st] : {std::pair{"street", &f.streetStats}, {"roof", &f.roofStats}, {"aerial", &f.aerialStats}})
+  const render::FrameStats* viewStats[3] = {&f.streetStats, &f.roofStats, &f.aerialStats};
+  for (int v = 0; v < 3; ++v) {
+    const char* name = names[v];
+    const render::FrameStats* st = viewStats[v];
+    const double gather = f.gatherMs[v];
     std::printf(
         "%s: %d draw calls, %lld triangles, %d meshes drawn, %d hidden by %d buildings, %d shadow casters, "
-        "%d sky cells covered, %.2f ms choosing them\n",
+        "%d sky cells covered, %.2f ms choosing them (median of the frames)\n",
         name, st->drawCalls, st->triangles, st->objects, st->occluded, st->occluders, st->shadowCasters,
-        st->skyCellsCovered, st->gatherMs);
+        st->skyCellsCovered, gather);
+  }
   std::printf("bare_fps: %.1f\n", f.bare);
   std::printf("play_fps_street: %.1f\n", f.street);
   std::printf("play_fps_roof: %.1f\n", f.roof);
@@ -291,6 +311,9 @@ int main(int argc, char** argv) {
   std::printf("play_cpu_ms_street: %.2f\n", f.streetCpu);
   std::printf("play_cpu_ms_roof: %.2f\n", f.roofCpu);
   std::printf("play_cpu_ms_aerial: %.2f\n", f.aerialCpu);
+  for (int v = 0; v < 3; ++v) std::printf("play_issue_ms_%s: %.2f\n", names[v], f.issueMs[v]);
+  for (int v = 0; v < 3; ++v) std::printf("play_finish_ms_%s: %.2f\n", names[v], f.finishMs[v]);
+  for (int v = 0; v < 3; ++v) std::printf("play_gather_ms_%s: %.2f\n", names[v], f.gatherMs[v]);
   printSimFigures(f);
   return ok ? 0 : 1;
 }

@@ -321,6 +321,7 @@ struct Batch {
     bool inShadowVolume;  // may be shadowed: drawn with the shadow lookup
     bool fogged;          // may reach into the fog: drawn with it
     const MeshRenderer* renderer;
+    int shifted;  // its drawn matrix in the frame's list of moved ones, or -1: where its transform is
   };
   std::vector<Seen> visible;
   size_t shadowed = 0;         // the first instances, in the shadow volume
@@ -331,6 +332,7 @@ struct Batch {
 };
 
 struct RendererCache {
+  uint32_t generation = 0;  // of the renderer's handle: an entry is its renderer's only while they agree
   std::string mesh;
   std::vector<std::string> materials;
   bool smooth = false;
@@ -420,16 +422,21 @@ struct Renderer::Impl {
   std::map<std::string, MeshGL> meshes;
   std::vector<Batch> batches;
   std::unordered_map<std::string, int> batchIndex;
-  std::unordered_map<const MeshRenderer*, RendererCache> cache;
+  // What is kept of each renderer between frames, found through its handle's slot (no hashing: the
+  // gather visits every renderer every frame): cacheOf[handle index] is 1 + the entry's index in `cache`.
+  std::vector<uint32_t> cacheOf;
+  std::vector<RendererCache> cache;
   const World* cacheWorld = nullptr;
   std::vector<float> frameInstances;
   // The meshes in view or casting shadows this frame, before the occlusion test.
   struct Candidate {
     const MeshRenderer* renderer;
-    const RendererCache* cache;
-    bool seen, inLight, casts, moving;
+    uint32_t cache;  // index in `cache`
+    int shifted;     // as in Batch::Seen
+    bool seen, inLight, casts;
   };
   std::vector<Candidate> candidates;
+  std::vector<Mat4> shiftedMatrices;  // this frame's drawn matrices of what moving bodies carry
   OcclusionGrid occlusion;
   SkyCover skyCover;
   std::vector<uint16_t> skyIndices, skyDrawn;  // the sky grid's triangles; those of the cells drawn this frame
@@ -444,6 +451,22 @@ struct Renderer::Impl {
     GLint viewProj, lightViewProj, color, emissive, pattern, sunDir, sunColor, skyAmbient, groundAmbient, camPos,
         fogColor, fog, shadowMap, shadowOn, plPos, plColor, plCount, sunSide, shadowArea;
   } u[kLitVariants]{};
+
+  // The entry of `r`, made afresh when its handle's slot was last some other renderer's.
+  uint32_t cacheIndex(const MeshRenderer& r) {
+    const uint32_t h = r.handleIndex();
+    if (h >= cacheOf.size()) cacheOf.resize(static_cast<size_t>(h) + 1 + h / 2, 0);
+    if (cacheOf[h] == 0) {
+      cache.emplace_back();
+      cacheOf[h] = static_cast<uint32_t>(cache.size());
+    }
+    RendererCache& c = cache[cacheOf[h] - 1];
+    if (c.generation != r.handleGeneration()) {
+      c = RendererCache{};
+      c.generation = r.handleGeneration();
+    }
+    return cacheOf[h] - 1;
+  }
 
   MeshGL& mesh(const std::string& key, const std::string& name, bool smooth) {
     MeshGL& m = meshes[key];
@@ -687,8 +710,9 @@ void Renderer::draw(World& world, int width, int height, GLuint fbo) {
 
 void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, const RenderOptions& opt) {
   stats = FrameStats{};
-  if (cacheWorld != &w) {  // another world: pointers in the cache may name other objects now
+  if (cacheWorld != &w) {  // another world: its objects' state starts afresh
     cache.clear();
+    cacheOf.clear();
     cacheWorld = &w;
   }
   RenderRegistry& reg = w.system<RenderRegistry>();
@@ -802,7 +826,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
                           ? static_cast<float>(w.time().accumulator / w.time().fixedDeltaTime)
                           : 1.0f;
   std::unordered_map<const Rigidbody*, Mat4> bodyShift;
-  std::unordered_map<const MeshRenderer*, Mat4> shifted;
+  shiftedMatrices.clear();
   auto shiftOf = [&](const Rigidbody& b) -> const Mat4& {
     auto it = bodyShift.find(&b);
     if (it != bodyShift.end()) return it->second;
@@ -816,21 +840,24 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     Mat4 stepped = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
     return bodyShift.emplace(&b, drawn * glm::inverse(stepped)).first->second;
   };
-  auto drawMatrix = [&](const MeshRenderer* r) -> const Mat4& {
-    auto it = shifted.find(r);
-    return it != shifted.end() ? it->second : r->transform().localToWorldMatrix();
+  auto drawMatrix = [&](const MeshRenderer* r, int shifted) -> const Mat4& {
+    return shifted >= 0 ? shiftedMatrices[static_cast<size_t>(shifted)] : r->transform().localToWorldMatrix();
   };
   occlusion.begin(viewProj, camPos, cam ? std::max(0.01f, cam->nearClipPlane) : 0.3f);
   candidates.clear();
   for (MeshRenderer* r : reg.meshes) {
-    RendererCache& c = cache[r];
+    const uint32_t ci = cacheIndex(*r);
+    RendererCache& c = cache[ci];
     if (!c.bodyLooked || c.bodyParent != r->transform().parent()) {
       c.body = interpolatedBody(r->transform());
       c.bodyParent = r->transform().parent();
       c.bodyLooked = true;
     }
-    if (const Rigidbody* b = c.body.get(); b && b->isActiveAndEnabled() && !b->isKinematic)
-      shifted[r] = shiftOf(*b) * r->transform().localToWorldMatrix();
+    int shifted = -1;
+    if (const Rigidbody* b = c.body.get(); b && b->isActiveAndEnabled() && !b->isKinematic) {
+      shifted = static_cast<int>(shiftedMatrices.size());
+      shiftedMatrices.push_back(shiftOf(*b) * r->transform().localToWorldMatrix());
+    }
     const bool fixedLook = r->gameObject().isStatic() && c.batch >= 0 && c.modelsVersion == Models::version();
     if (!fixedLook && (c.batch < 0 || c.mesh != r->mesh || c.materials != r->materials ||
                        c.smooth != r->smoothShading || c.modelsVersion != Models::version())) {
@@ -870,20 +897,21 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     }
     // Static buildings in view are the occluders; what moves between steps is drawn where it is drawn,
     // not where its bounds are, so it is never taken as hidden.
-    const bool moving = shifted.count(r) > 0;
+    const bool moving = shifted >= 0;
     if (seen && !moving && c.occluder && r->gameObject().isStatic() && opt.occlusion)
       occlusion.addBox(r->transform().localToWorldMatrix() * c.occluderBox);
-    candidates.push_back({r, &c, seen, inLight, casts, moving});
+    candidates.push_back({r, ci, shifted, seen, inLight, casts});
   }
   occlusion.finish();
   stats.occluders = occlusion.occluders();
   skyCover.begin(viewProj, camPos, nearPlane, farPlane, kSkyCellsX, kSkyCellsY, drawW, drawH);
   for (const Candidate& k : candidates) {
     const MeshRenderer* r = k.renderer;
-    const RendererCache& c = *k.cache;
+    const RendererCache& c = cache[k.cache];
+    const bool moving = k.shifted >= 0;
     const Bounds& wb = c.bounds;
     bool seen = k.seen;
-    if (seen && !k.moving && opt.occlusion && occlusion.hidden(wb.center, wb.extents)) {
+    if (seen && !moving && opt.occlusion && occlusion.hidden(wb.center, wb.extents)) {
       seen = false;
       ++stats.occluded;
     }
@@ -891,7 +919,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       ++stats.culled;
       continue;
     }
-    const Mat4& m = drawMatrix(r);
+    const Mat4& m = drawMatrix(r, k.shifted);
     const float d2 = math::sqrLength(wb.center - camPos);
     // The far version from where its nearest point is that far (a road's marks are long).
     int drawn = c.batch;
@@ -903,11 +931,11 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     const float* mp = glm::value_ptr(m);
     // Fog from where its farthest point may be drawn (what moves between steps is drawn up to a few metres
     // from its bounds).
-    const float farthest = math::length(glm::abs(camPos - wb.center) + wb.extents) + (k.moving ? 10.0f : 0.5f);
+    const float farthest = math::length(glm::abs(camPos - wb.center) + wb.extents) + (moving ? 10.0f : 0.5f);
     const bool fogged = !(farthest < fog.x) || !opt.skipUnseen;
-    if (seen && c.solidBox && !k.moving && opt.skipUnseen) skyCover.addBox(m * c.occluderBox);
+    if (seen && c.solidBox && !moving && opt.skipUnseen) skyCover.addBox(m * c.occluderBox);
     if (seen) {
-      b.visible.push_back({d2, k.inLight, fogged, r});
+      b.visible.push_back({d2, k.inLight, fogged, r, k.shifted});
       ++stats.objects;
     } else {
       ++stats.culled;
@@ -917,13 +945,6 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       b.casters.insert(b.casters.end(), {1, 1, 1, 1});
       ++stats.shadowCasters;
     }
-  }
-  // Drop the cache entries of renderers that are gone (now and then, when it has grown).
-  if (cache.size() > reg.meshes.size() * 2 + 256) {
-    std::unordered_map<const MeshRenderer*, RendererCache> keep;
-    for (MeshRenderer* r : reg.meshes)
-      if (auto it = cache.find(r); it != cache.end()) keep.emplace(r, std::move(it->second));
-    cache = std::move(keep);
   }
 
   // Nearest first, inside each batch and between batches, so that the depth test rejects what is
@@ -943,7 +964,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       b.shadowed += v.inShadowVolume ? 1 : 0;
       (v.inShadowVolume ? b.shadowedClear : b.unshadowedClear) += v.fogged ? 0 : 1;
       const MeshRenderer* r = v.renderer;
-      const float* mp = glm::value_ptr(drawMatrix(r));
+      const float* mp = glm::value_ptr(drawMatrix(r, v.shifted));
       b.instances.insert(b.instances.end(), mp, mp + 16);
       b.instances.insert(b.instances.end(), {r->tint.r, r->tint.g, r->tint.b, r->tint.a});
     }
