@@ -60,6 +60,17 @@ double msSince(Clock::time_point t0) { return Clock::now() - t0; }
 // (valgrind --tool=callgrind --toggle-collect='*timedFrame*').
 [[gnu::noinline]] void timedFrame(World& w) { w.runFrame(kFrame); }
 
+// The floor of one block of `frames` frames that ran `steps` physics steps: the same steps spread over the
+// frames as they fell, and a crowd update per frame. A function of its own for the same reason
+// (--toggle-collect='*timedFloor*').
+[[gnu::noinline]] void timedFloor(World& w, PhysicsSystem& physics, NavigationSystem& nav, float fixedDt, long steps,
+                                  int frames) {
+  for (long k = 0; k < frames; ++k) {
+    for (long i = steps * k / frames; i < steps * (k + 1) / frames; ++i) physics.fixedStep(w, fixedDt);
+    nav.update(w, kFrame);
+  }
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -220,10 +231,7 @@ int main(int argc, char** argv) {
       const long steps = std::lround((w.time().fixedTime - fixedBefore) / fixedDt);
       // The floor: the same number of physics steps and a crowd update per frame, nothing else.
       const auto t0 = Clock::now();
-      for (long k = 0; k < block; ++k) {
-        for (long i = steps * k / block; i < steps * (k + 1) / block; ++i) physics.fixedStep(w, static_cast<float>(fixedDt));
-        nav.update(w, kFrame);
-      }
+      timedFloor(w, physics, nav, static_cast<float>(fixedDt), steps, block);
       const double floorBlock = msSince(t0);
       if (verbose)
         std::printf("block %d.%d: frames %.3f ms, floor %.3f ms (%ld steps)\n", repeat, b, frameBlock / block,

@@ -23,6 +23,41 @@ struct RayHitRec {
   float fraction;
 };
 
+// Does the ray o + t d (t in 0..1, in the box's frame) enter the box of half extents h well clear of every
+// doubt, before `before`? From well outside it, through a face well inside its edges, not grazing it and
+// not at the ray's very end: a hit that Bullet's iterative cast cannot miss (near edges and corners it is
+// known to go wrong, both ways).
+bool entersBoxPlainly(const btVector3& o, const btVector3& d, const btVector3& h, float before) {
+  constexpr float kClear = 0.02f;  // metres from every edge, from the box and from the ray's end
+  const float len = d.length();
+  if (!(len > kClear)) return false;
+  bool outside = false;
+  for (int i = 0; i < 3; ++i) outside = outside || std::abs(o[i]) > h[i] + kClear;
+  if (!outside) return false;
+  float enter = 0, exit = 1;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-12f) {
+      if (std::abs(o[i]) > h[i]) return false;
+      continue;
+    }
+    float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > enter) {
+      enter = t1;
+      axis = i;
+    }
+    exit = std::min(exit, t2);
+    if (enter > exit) return false;
+  }
+  if (axis < 0 || std::abs(d[axis]) < 0.02f * len) return false;
+  if ((1 - enter) * len < kClear || !(enter < before - 0.01f)) return false;
+  const btVector3 p = o + d * enter;
+  for (int j = 0; j < 3; ++j)
+    if (j != axis && std::abs(p[j]) > h[j] - kClear) return false;
+  return true;
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
   const Impl* impl = nullptr;
   uint32_t mask = 0;
@@ -51,6 +86,13 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         btDbvt::rayTest(g.compound->getDynamicAabbTree()->m_root, from, to, leaves);
       return false;
     }
+    // A body whose every solid holds the origin (a car's ray from its own front bumper) cannot stop the
+    // ray: addSingleResult would drop each hit on it. Bullet's cast from inside a solid is its costliest
+    // (it runs to its iteration limit), so such a body is not cast at all.
+    if (info->kind == ProxyKind::Body && info->body && holdsOrigin(*info->body)) return false;
+    // A lone box the ray plainly enters: Bullet's cast would report it and addSingleResult would put the
+    // exact hit in its place, so the exact hit is recorded at once.
+    if (info->kind == ProxyKind::Body && info->body && plainBoxHit(*info->body)) return false;
     // A box, sphere or capsule of its own is solved exactly here. Bullet's ray test works on the shape's
     // outline within a tolerance that grows with its size: on the city's kilometre-wide ground slabs it
     // misses short rays that start just above them.
@@ -58,6 +100,28 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
       tryExact(*info->collider);
       return false;
     }
+    return true;
+  }
+  // Every hit Bullet could report on the body would be dropped: each solid is left out by the mask or
+  // holds the origin (the same tests as addSingleResult's).
+  bool holdsOrigin(const BodyRec& b) const {
+    if (b.solids.empty()) return false;
+    for (const ColliderRec* s : b.solids)
+      if (impl->colliderAccepts(*s, mask, triggers) && !impl->contains(*s, from)) return false;
+    return true;
+  }
+  bool plainBoxHit(const BodyRec& b) const {
+    if (b.solids.size() != 1) return false;
+    ColliderRec& c = *b.solids[0];
+    if (c.type != ShapeType::Box || !c.hasShape || !impl->colliderAccepts(c, mask, triggers)) return false;
+    const btTransform pose = impl->colliderPose(c);
+    if (!entersBoxPlainly(pose.invXform(from), pose.getBasis().transpose() * (to - from), c.halfExtents,
+                          m_closestHitFraction))
+      return false;
+    float fraction = 1;
+    btVector3 n(0, 0, 0);
+    if (!impl->exactRayHit(c, from, to, fraction, n)) return false;
+    const_cast<RayCallback*>(this)->record(c, fraction, n);
     return true;
   }
   void tryExact(ColliderRec& c) const {

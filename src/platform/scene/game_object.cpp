@@ -224,7 +224,8 @@ const TypeInfo& Component::staticType() { return detail::buildTypeInfo<Component
 static const detail::TypeRegistrar sky_registrar_Component{Component::staticType()};
 
 const TypeInfo& Behaviour::staticType() {
-  return detail::buildTypeInfo<Behaviour>("Behaviour", &Component::staticType());
+  static const TypeInfo& info = detail::buildTypeInfo<Behaviour>("Behaviour", &Component::staticType());
+  return info;
 }
 void Behaviour::reflect(Reflector<Behaviour>&) {}
 static const detail::TypeRegistrar sky_registrar_Behaviour{Behaviour::staticType()};

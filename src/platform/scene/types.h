@@ -310,11 +310,14 @@ struct TypeRegistrar {
                                                                                     \
  public:
 
-// Defines the type's reflection and registers it by name; put it in the type's .cpp file.
-#define SKY_REGISTER(Type)                                                                          \
-  static_assert(std::is_same_v<Type::SkyInheritedType, Type::BaseType>,                             \
-                #Type ": SKY_TYPE must name the nearest registered base class");                    \
-  const ::sky::TypeInfo& Type::staticType() {                                                       \
-    return ::sky::detail::buildTypeInfo<Type>(#Type, &Type::BaseType::staticType());                \
-  }                                                                                                 \
+// Defines the type's reflection and registers it by name; put it in the type's .cpp file. The type is
+// kept once built, so that asking for it (every getComponent asks once per component) does not ask each
+// of its bases again.
+#define SKY_REGISTER(Type)                                                                                         \
+  static_assert(std::is_same_v<Type::SkyInheritedType, Type::BaseType>,                                            \
+                #Type ": SKY_TYPE must name the nearest registered base class");                                   \
+  const ::sky::TypeInfo& Type::staticType() {                                                                      \
+    static const ::sky::TypeInfo& info = ::sky::detail::buildTypeInfo<Type>(#Type, &Type::BaseType::staticType()); \
+    return info;                                                                                                   \
+  }                                                                                                                \
   static const ::sky::detail::TypeRegistrar sky_registrar_##Type{Type::staticType()};

@@ -106,6 +106,53 @@ TEST_F(QueryWorld, ARayFromInsideAColliderIgnoresIt) {
   EXPECT_TRUE(Physics::raycast({45, 0, 0}, {1, 0, 0}, 100));
 }
 
+// A body of two solids in a row along z at x = 30: a cab (2 m box at z = 0, "Enemy") and a trailer (2 m
+// box at z = 4, "Vehicle"), with a post ("Building") at z = 10 beyond it and a wall ("Building") at z = -6.
+struct TwoSolidCase {
+  float fromZ, dirZ;
+  const char* mask;   // "" for every layer
+  const char* first;  // object hit, "" for none
+  float distance;
+};
+class RaysFromInsideABody : public PhysicsWorld, public ::testing::WithParamInterface<TwoSolidCase> {};
+
+TEST_P(RaysFromInsideABody, OnlyTheSolidHoldingTheOriginIsPassedThrough) {
+  const TwoSolidCase& c = GetParam();
+  GameObject* cab = make("cab", {30, 0, 0}, Layers::fromName("Enemy"));
+  box(cab, {2, 2, 2});
+  body(cab, 500, true);
+  GameObject* trailer = make("trailer", {30, 0, 4}, Layers::fromName("Vehicle"));
+  trailer->transform().setParent(&cab->transform());
+  box(trailer, {2, 2, 2});
+  box(make("post", {30, 0, 10}, Layers::fromName("Building")), {4, 4, 1});
+  box(make("wall", {30, 0, -6}, Layers::fromName("Building")), {4, 4, 1});
+  steps(1);
+  uint32_t mask = Layers::kAll;
+  if (std::string(c.mask) == "Enemy,Building")
+    mask = (1u << Layers::fromName("Enemy")) | (1u << Layers::fromName("Building"));
+  RaycastHit hit;
+  const bool got = Physics::raycast({30, 0, c.fromZ}, {0, 0, c.dirZ}, hit, 100, mask);
+  if (std::string(c.first).empty()) {
+    EXPECT_FALSE(got);
+    return;
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(hit.gameObject->name(), c.first);
+  EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+  // The same ray seen whole: every collider it passes, nearest first, the one holding the origin left out.
+  const auto all = Physics::raycastAll({30, 0, c.fromZ}, {0, 0, c.dirZ}, 100, mask);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front().gameObject->name(), c.first);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Origins, RaysFromInsideABody,
+    ::testing::Values(TwoSolidCase{0, 1, "", "trailer", 3},                  // from the cab: its trailer
+                      TwoSolidCase{4, -1, "", "cab", 3},                     // from the trailer: its cab
+                      TwoSolidCase{0, -1, "", "wall", 5.5f},                 // from the cab, backwards: the wall
+                      TwoSolidCase{2, 1, "", "trailer", 1},                  // between the two, inside the body's box
+                      TwoSolidCase{4.5f, 1, "", "post", 5},                  // from the trailer, on: the post
+                      TwoSolidCase{0, 1, "Enemy,Building", "post", 9.5f}));  // the trailer masked out
+
 TEST_F(QueryWorld, MaxDistanceLimitsTheRay) {
   EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 9.4f));
   EXPECT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 9.6f));
@@ -183,33 +230,49 @@ class ExactRays : public PhysicsWorld, public ::testing::WithParamInterface<Exac
 
 TEST_P(ExactRays, HitDistanceAndNormalAreExact) {
   const ExactCase& c = GetParam();
-  GameObject* o = make("target", {0, 0, 0});
-  o->transform().setEulerAngles(c.euler);
-  std::string shape = c.shape;
-  if (shape == "box")
-    box(o, {2, 1, 4});
-  else if (shape == "sphere")
-    sphere(o, 1.5f);
-  else
-    capsule(o, 0.5f, 3)->axis = shape == "capsuleX" ? CapsuleAxis::X : CapsuleAxis::Y;
-  RaycastHit hit;
-  ASSERT_TRUE(Physics::raycast(c.from, c.dir, hit, 100));
-  EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
-  EXPECT_NEAR(math::dot(hit.normal, c.normal), 1, 1e-4f);
-  EXPECT_NEAR(math::distance(hit.point, c.from + math::normalize(c.dir) * c.distance), 0, 1e-4f);
+  // The target alone, then the same target as the one solid of a rigid body (moving and kinematic), whose
+  // rays go another way through the physics world.
+  for (const char* as : {"static", "body", "kinematic body"}) {
+    SCOPED_TRACE(as);
+    GameObject* o = make("target", {0, 0, 0});
+    o->transform().setEulerAngles(c.euler);
+    std::string shape = c.shape;
+    if (shape == "box") box(o, {2, 1, 4});
+    else if (shape == "sphere") sphere(o, 1.5f);
+    else capsule(o, 0.5f, 3)->axis = shape == "capsuleX" ? CapsuleAxis::X : CapsuleAxis::Y;
+    Rigidbody* rb = std::string(as) == "static" ? nullptr : body(o, 10, std::string(as) == "kinematic body");
+    if (rb) rb->useGravity = false;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(c.from, c.dir, hit, 100));
+    EXPECT_EQ(hit.gameObject.get(), o);
+    EXPECT_EQ(hit.rigidbody.get(), rb);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    EXPECT_NEAR(math::dot(hit.normal, c.normal), 1, 1e-4f);
+    EXPECT_NEAR(math::distance(hit.point, c.from + math::normalize(c.dir) * c.distance), 0, 1e-4f);
+    // Seen whole, the ray lists it once, at the same place.
+    const auto all = Physics::raycastAll(c.from, c.dir, 100);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NEAR(all[0].distance, c.distance, 1e-4f);
+    // Short of it, or with its layer masked out, the ray meets nothing.
+    EXPECT_FALSE(Physics::raycast(c.from, c.dir, c.distance - 0.01f));
+    EXPECT_FALSE(Physics::raycast(c.from, c.dir, 100, ~1u));
+    w.destroy(o);
+    steps(1);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ExactRays,
-    ::testing::Values(
-        ExactCase{"box", {0, 0, 0}, {0, 0, -10}, {0, 0, 1}, 8, {0, 0, -1}},
-        ExactCase{"box", {0, 90, 0}, {-10, 0, 0}, {1, 0, 0}, 8, {-1, 0, 0}},  // turned: long side on x
-        ExactCase{"box", {0, 0, 0}, {0, 10, 0.3f}, {0, -1, 0}, 9.5f, {0, 1, 0}},
-        ExactCase{"sphere", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
-        ExactCase{"sphere", {0, 0, 0}, {0, 0.9f, -10}, {0, 0, 1}, 10 - 1.2f, {0, 0.6f, -0.8f}},
-        ExactCase{"capsuleY", {0, 0, 0}, {0, 10, 0}, {0, -1, 0}, 8.5f, {0, 1, 0}},
-        ExactCase{"capsuleY", {0, 0, 0}, {-10, 0.7f, 0}, {1, 0, 0}, 9.5f, {-1, 0, 0}},
-        ExactCase{"capsuleX", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
-        ExactCase{"capsuleY", {0, 0, 90}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}}));
+    ::testing::Values(ExactCase{"box", {0, 0, 0}, {0, 0, -10}, {0, 0, 1}, 8, {0, 0, -1}},
+                      ExactCase{"box", {0, 90, 0}, {-10, 0, 0}, {1, 0, 0}, 8, {-1, 0, 0}},  // turned: long side on x
+                      ExactCase{"box", {0, 0, 0}, {0, 10, 0.3f}, {0, -1, 0}, 9.5f, {0, 1, 0}},
+                      ExactCase{"box", {0, 0, 0}, {0.995f, 0, -10}, {0, 0, 1}, 8, {0, 0, -1}},  // 5 mm from an edge
+                      ExactCase{"box", {0, 0, 0}, {-10, 0, -10}, {1, 0, 1.2f}, 14.0584f, {-1, 0, 0}},  // at a slant
+                      ExactCase{"sphere", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
+                      ExactCase{"sphere", {0, 0, 0}, {0, 0.9f, -10}, {0, 0, 1}, 10 - 1.2f, {0, 0.6f, -0.8f}},
+                      ExactCase{"capsuleY", {0, 0, 0}, {0, 10, 0}, {0, -1, 0}, 8.5f, {0, 1, 0}},
+                      ExactCase{"capsuleY", {0, 0, 0}, {-10, 0.7f, 0}, {1, 0, 0}, 9.5f, {-1, 0, 0}},
+                      ExactCase{"capsuleX", {0, 0, 0}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}},
+                      ExactCase{"capsuleY", {0, 0, 90}, {10, 0, 0}, {-1, 0, 0}, 8.5f, {1, 0, 0}}));
 
 TEST(PhysicsReflection, ComponentsAndFieldsAreRegisteredForSceneData) {
   struct Expect {
