@@ -1,6 +1,6 @@
 // The minimap in the real GamePlay scene: painted from the city, the hero at its centre, the mission givers
 // on the full map, M and Escape opening and closing it without pausing, a tap on the round map (not on the
-// corners of its square) opening it, a pause closing it, hidden in the story mode.
+// corners of its square) opening it, a pause and the hero's death closing it, hidden in the story mode.
 #include "platform/input.h"
 #include "platform/kits/minimap/minimap.h"
 #include "platform/scene.h"
@@ -132,6 +132,25 @@ TEST_F(GamePlayMinimap, ATapOnTheRoundMapNotOnItsCornersOpensItAndAPauseClosesIt
   key("M");  // and the map does not open over it
   EXPECT_FALSE(shown("MapCanvas"));
   EXPECT_TRUE(shown("Panels/PausePanel"));
+}
+
+TEST_F(GamePlayMinimap, TheHerosDeathClosesTheMapForTheFailCameraAndItStaysShut) {
+  GameConstants::activeMode = 1;
+  ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  world.advance(0.5f);
+  key("M");
+  ASSERT_TRUE(shown("MapCanvas"));
+  GameConstants::isLevelFail = true;  // the hero dies: "Game Over" a second later, the fail camera after one more
+  world.advance(1.5f);
+  EXPECT_TRUE(shown("MapCanvas")) << "still his to look at until the play is over";
+  world.advance(1.0f);
+  EXPECT_TRUE(shown("FailCamera"));
+  EXPECT_FALSE(shown("MapCanvas"));
+  key("M");
+  EXPECT_FALSE(shown("MapCanvas"));
+  world.advance(3.5f);
+  EXPECT_TRUE(shown("Panels/LevelFailPanel"));
+  EXPECT_FALSE(shown("MapCanvas"));
 }
 
 TEST_F(GamePlayMinimap, TheFullMapHidesTheHelicoptersAndTheTanksControlsWhileItIsOpen) {

@@ -232,6 +232,7 @@ void Minimap::reflect(Reflector<Minimap>& r) {
   r.field("openKey", &Minimap::openKey);
   r.field("onOpen", &Minimap::onOpen);
   r.field("onClose", &Minimap::onClose);
+  r.field("shutWhileShown", &Minimap::shutWhileShown);
   r.bind("openMap", &Minimap::openMap);
   r.bind("closeMap", &Minimap::closeMap);
   r.bind("toggleMap", &Minimap::toggleMap);
@@ -301,9 +302,16 @@ float Minimap::labelWidth(const std::string& text, float fontSize) {
   return w * fontSize + 2;  // and its drop shadow
 }
 
+bool Minimap::shut() const {
+  // The map shows the game going on; over a pause or the end of the play it would hide what stopped it.
+  if (Time::timeScale() == 0) return true;
+  for (const Ref<GameObject>& o : shutWhileShown)
+    if (o && o->activeInHierarchy()) return true;
+  return false;
+}
+
 void Minimap::openMap() {
-  // The map shows the game going on; over a pause or a result panel it would hide what stopped it.
-  if (open_ || !fullMap || Time::timeScale() == 0) return;
+  if (open_ || !fullMap || shut()) return;
   open_ = true;
   fullMap->setActive(true);
   for (const UIAction& a : onOpen) a.run();
@@ -323,7 +331,7 @@ void Minimap::onDisable() { closeMap(); }
 
 void Minimap::update() {
   findLayout();
-  if (open_ && Time::timeScale() == 0) closeMap();  // paused (or a result panel) while it was open
+  if (open_ && shut()) closeMap();  // paused, or the play ended, while it was open
   if (!openKey.empty() && Input::getKeyDown(openKey)) toggleMap();
   const Vec3 c = centre();
   const float yaw = viewYaw();

@@ -21,7 +21,8 @@
 //                  On the full map each name goes on the side of its dot where it covers the fewest other
 //                  icons and names and stays on the picture, and names are drawn over every icon but the
 //                  hero's. The full map is a view of the running game: it does not open while the clock
-//                  stands (a pause, a result panel) and closes when the clock is stopped.
+//                  stands (a pause) or one of `shutWhileShown` is shown (the end of a play, its result
+//                  panels), and it closes when either comes.
 #pragma once
 
 #include "platform/scene.h"
@@ -100,6 +101,7 @@ class Minimap : public Behaviour {
   std::string openKey = "M";   // toggles the full map while the minimap is shown
   std::vector<UIAction> onOpen;   // run when the full map opens
   std::vector<UIAction> onClose;  // run when it closes
+  std::vector<Ref<GameObject>> shutWhileShown;  // while one is active, the full map stays shut
 
   void openMap();
   void closeMap();
@@ -132,6 +134,7 @@ class Minimap : public Behaviour {
   void placeLabels(GameObject& layer, std::vector<Slot>& pool, size_t count, float size);
   Slot& slot(GameObject& layer, std::vector<Slot>& pool, size_t i, float size);
   bool findLayout();
+  bool shut() const;  // the full map may not be open now
   GameObject* fullLayer() const;
   Vec3 centre() const;
   float viewYaw() const;

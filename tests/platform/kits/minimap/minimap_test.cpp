@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace sky {
 namespace {
@@ -396,23 +397,37 @@ TEST_F(MinimapTest, TheFullMapsNamesStayOnThePictureClearOfTheIconsAndAreDrawnOv
   }
 }
 
-TEST_F(MinimapTest, TheFullMapDoesNotOpenOverAStoppedClockAndClosesWhenTheClockStops) {
-  Time::setTimeScale(0);  // a pause or a result panel
-  key("M");
-  EXPECT_FALSE(full->activeSelf());
-  UI::tap(map->gameObject());
-  world.step();
-  EXPECT_FALSE(full->activeSelf());
-  Time::setTimeScale(1);
-  key("M");
-  ASSERT_TRUE(full->activeSelf());
-  Time::setTimeScale(0);  // paused while it is open
-  world.step();
-  EXPECT_FALSE(full->activeSelf());
-  EXPECT_FALSE(map->mapOpen());
-  Time::setTimeScale(1);
-  world.step();
-  EXPECT_FALSE(full->activeSelf()) << "it stays shut when the game goes on";
+TEST_F(MinimapTest, TheFullMapStaysShutOverAStoppedClockOrAShownPanelOfItsListAndClosesWhenOneComes) {
+  GameObject* result = world.createObject("ResultPanel");
+  result->setActive(false);
+  map->shutWhileShown.emplace_back(result);
+  struct Case {
+    const char* name;
+    std::function<void(bool)> stop;  // true: stopped, false: going on again
+  };
+  const Case cases[] = {
+      {"a pause: the clock stands", [](bool on) { Time::setTimeScale(on ? 0.0f : 1.0f); }},
+      {"a result panel shown", [&](bool on) { result->setActive(on); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.stop(true);
+    key("M");
+    EXPECT_FALSE(full->activeSelf());
+    UI::tap(map->gameObject());
+    world.step();
+    EXPECT_FALSE(full->activeSelf());
+    c.stop(false);
+    key("M");
+    ASSERT_TRUE(full->activeSelf());
+    c.stop(true);  // while it is open
+    world.step();
+    EXPECT_FALSE(full->activeSelf());
+    EXPECT_FALSE(map->mapOpen());
+    c.stop(false);
+    world.step();
+    EXPECT_FALSE(full->activeSelf()) << "it stays shut when the game goes on";
+  }
 }
 
 TEST(MinimapLabel, TheRoomGivenToANameHoldsItAsTheUIDrawsIt) {
