@@ -413,7 +413,7 @@ struct Renderer::Impl {
   static constexpr int kLitVariants = 16;
   GLuint lit[kLitVariants] = {};  // by PATTERN (1), POINT_LIGHTS (2), SHADOW (4) and FOG (8)
   GLuint depth = 0, sky = 0, sun = 0, fx = 0;
-  GLuint instanceVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
+  GLuint instanceVbo = 0, casterVbo = 0, fxVbo = 0, fxVao = 0, skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
   GLsizei skyIndexCount = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 0;
@@ -427,13 +427,13 @@ struct Renderer::Impl {
   std::vector<uint32_t> cacheOf;
   std::vector<RendererCache> cache;
   const World* cacheWorld = nullptr;
-  std::vector<float> frameInstances;
+  std::vector<float> frameInstances, frameCasters;
   // The meshes in view or casting shadows this frame, before the occlusion test.
   struct Candidate {
     const MeshRenderer* renderer;
     uint32_t cache;  // index in `cache`
     int shifted;     // as in Batch::Seen
-    bool seen, inLight, casts;
+    bool inLight;
   };
   std::vector<Candidate> candidates;
   std::vector<Mat4> shiftedMatrices;  // this frame's drawn matrices of what moving bodies carry
@@ -519,9 +519,9 @@ struct Renderer::Impl {
     return idx;
   }
 
-  void bindInstances(size_t first) {
+  void bindInstances(GLuint vbo, size_t first) {
     const GLsizei stride = kInstanceFloats * sizeof(float);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     for (int i = 0; i < 5; ++i) {
       GLuint loc = 3 + i;
       glEnableVertexAttribArray(loc);
@@ -531,11 +531,12 @@ struct Renderer::Impl {
     }
   }
 
-  // Draws `count` instances from `data` (one draw, or one per object).
-  void drawInstances(MeshGL& m, size_t first, size_t count, const float* data, bool instancing) {
+  // Draws `count` instances from `data`, which buffer `vbo` holds from instance `first` on (one draw, or
+  // one per object).
+  void drawInstances(MeshGL& m, GLuint vbo, size_t first, size_t count, const float* data, bool instancing) {
     glBindVertexArray(m.vao);
     if (instancing) {
-      bindInstances(first);
+      bindInstances(vbo, first);
       glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
       ++stats.drawCalls;
     } else {
@@ -609,8 +610,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &mesh.vbo);
     glDeleteBuffers(1, &mesh.ibo);
   }
-  GLuint bufs[6] = {m.instanceVbo, m.fxVbo, m.skyVbo, m.skyIbo, m.sunVbo, m.skyPartIbo};
-  glDeleteBuffers(6, bufs);
+  GLuint bufs[7] = {m.instanceVbo, m.casterVbo, m.fxVbo, m.skyVbo, m.skyIbo, m.sunVbo, m.skyPartIbo};
+  glDeleteBuffers(7, bufs);
   GLuint vaos[3] = {m.fxVao, m.skyVao, m.sunVao};
   glDeleteVertexArrays(3, vaos);
   if (m.shadowTex) glDeleteTextures(1, &m.shadowTex);
@@ -652,6 +653,7 @@ bool Renderer::init(std::string& error) {
   if (!(m.sun = buildProgram(kSunVS, kSunFS, e))) return error = "sun shader: " + e, false;
   if (!(m.fx = buildProgram(kFxVS, kFxFS, e))) return error = "effects shader: " + e, false;
   glGenBuffers(1, &m.instanceVbo);
+  glGenBuffers(1, &m.casterVbo);
   glGenBuffers(1, &m.fxVbo);
   glGenVertexArrays(1, &m.fxVao);
   glGenVertexArrays(1, &m.skyVao);
@@ -814,7 +816,8 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
                         static_cast<float>(shadowH) / static_cast<float>(shadowMapSize));
 
   // Gather: every mesh into its batch if the camera sees it, and into the casters if it shadows the view.
-  const auto gatherStart = std::chrono::steady_clock::now();
+  auto gatherStart = std::chrono::steady_clock::now();
+  double gatherMs = 0;
   for (Batch& b : batches) {
     b.instances.clear();
     b.casters.clear();
@@ -842,6 +845,17 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   };
   auto drawMatrix = [&](const MeshRenderer* r, int shifted) -> const Mat4& {
     return shifted >= 0 ? shiftedMatrices[static_cast<size_t>(shifted)] : r->transform().localToWorldMatrix();
+  };
+  // The batch a renderer is drawn with: its far version from where its nearest point is that far (a
+  // road's marks are long).
+  auto drawnBatch = [&](const RendererCache& c) {
+    int drawn = c.batch;
+    if (c.lods > 0) {
+      const Bounds& wb = c.bounds;
+      const float near2 = math::sqrLength(glm::max(glm::abs(camPos - wb.center) - wb.extents, Vec3(0)));
+      for (int k = 0; k < c.lods && near2 > c.lodDistance2[k]; ++k) drawn = c.lodBatch[k];
+    }
+    return drawn;
   };
   occlusion.begin(viewProj, camPos, cam ? std::max(0.01f, cam->nearClipPlane) : 0.3f);
   candidates.clear();
@@ -890,18 +904,70 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     const Bounds& wb = c.bounds;
     const bool seen = boxVisible(planes, wb);
     const bool inLight = shadows && boxVisible(lightPlanes, wb);
-    const bool casts = inLight && r->castShadows;
-    if (!seen && !casts) {
+    if (inLight && r->castShadows) {
+      Batch& b = batches[drawnBatch(c)];
+      const float* mp = glm::value_ptr(drawMatrix(r, shifted));
+      b.casters.insert(b.casters.end(), mp, mp + 16);
+      b.casters.insert(b.casters.end(), {1, 1, 1, 1});
+      ++stats.shadowCasters;
+    }
+    if (!seen) {
       ++stats.culled;
       continue;
     }
     // Static buildings in view are the occluders; what moves between steps is drawn where it is drawn,
     // not where its bounds are, so it is never taken as hidden.
     const bool moving = shifted >= 0;
-    if (seen && !moving && c.occluder && r->gameObject().isStatic() && opt.occlusion)
+    if (!moving && c.occluder && r->gameObject().isStatic() && opt.occlusion)
       occlusion.addBox(r->transform().localToWorldMatrix() * c.occluderBox);
-    candidates.push_back({r, ci, shifted, seen, inLight, casts});
+    candidates.push_back({r, ci, shifted, inLight});
   }
+
+  // The shadow map is drawn first and handed to llvmpipe's raster threads at once, so that they draw it
+  // while this thread chooses what the camera sees.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // our triangles wind outward in a left-handed frame: clockwise on screen
+  glDisable(GL_BLEND);
+  if (shadows) {
+    frameCasters.clear();
+    for (Batch& b : batches) {
+      b.firstCaster = frameCasters.size() / kInstanceFloats;
+      frameCasters.insert(frameCasters.end(), b.casters.begin(), b.casters.end());
+    }
+    gatherMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gatherStart).count();
+    glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frameCasters.size() * sizeof(float)),
+                 frameCasters.empty() ? nullptr : frameCasters.data(), GL_STREAM_DRAW);
+    ensureShadowMap(shadowMapSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowW, shadowH);
+    glDepthMask(GL_TRUE);
+    // The corner in use and a texel's border around it, which the filtered lookup at its edge reads.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, std::min(shadowW + 1, shadowSize), std::min(shadowH + 1, shadowSize));
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(depth);
+    glUniformMatrix4fv(uniform(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    for (Batch& b : batches) {
+      if (b.casters.empty()) continue;
+      if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
+        size_t sep = b.meshKey.find('~');
+        b.mesh = &mesh(b.meshKey, b.meshKey.substr(0, sep), sep != std::string::npos);
+      }
+      drawInstances(*b.mesh, casterVbo, b.firstCaster, b.casters.size() / kInstanceFloats, b.casters.data(),
+                    opt.instancing);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glFlush();
+    gatherStart = std::chrono::steady_clock::now();
+  }
+
   occlusion.finish();
   stats.occluders = occlusion.occluders();
   skyCover.begin(viewProj, camPos, nearPlane, farPlane, kSkyCellsX, kSkyCellsY, drawW, drawH);
@@ -910,41 +976,21 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     const RendererCache& c = cache[k.cache];
     const bool moving = k.shifted >= 0;
     const Bounds& wb = c.bounds;
-    bool seen = k.seen;
-    if (seen && !moving && opt.occlusion && occlusion.hidden(wb.center, wb.extents)) {
-      seen = false;
+    if (!moving && opt.occlusion && occlusion.hidden(wb.center, wb.extents)) {
       ++stats.occluded;
-    }
-    if (!seen && !k.casts) {
       ++stats.culled;
       continue;
     }
     const Mat4& m = drawMatrix(r, k.shifted);
     const float d2 = math::sqrLength(wb.center - camPos);
-    // The far version from where its nearest point is that far (a road's marks are long).
-    int drawn = c.batch;
-    if (c.lods > 0) {
-      const float near2 = math::sqrLength(glm::max(glm::abs(camPos - wb.center) - wb.extents, Vec3(0)));
-      for (int k2 = 0; k2 < c.lods && near2 > c.lodDistance2[k2]; ++k2) drawn = c.lodBatch[k2];
-    }
-    Batch& b = batches[drawn];
-    const float* mp = glm::value_ptr(m);
+    Batch& b = batches[drawnBatch(c)];
     // Fog from where its farthest point may be drawn (what moves between steps is drawn up to a few metres
     // from its bounds).
     const float farthest = math::length(glm::abs(camPos - wb.center) + wb.extents) + (moving ? 10.0f : 0.5f);
     const bool fogged = !(farthest < fog.x) || !opt.skipUnseen;
-    if (seen && c.solidBox && !moving && opt.skipUnseen) skyCover.addBox(m * c.occluderBox);
-    if (seen) {
-      b.visible.push_back({d2, k.inLight, fogged, r, k.shifted});
-      ++stats.objects;
-    } else {
-      ++stats.culled;
-    }
-    if (k.casts) {
-      b.casters.insert(b.casters.end(), mp, mp + 16);
-      b.casters.insert(b.casters.end(), {1, 1, 1, 1});
-      ++stats.shadowCasters;
-    }
+    if (c.solidBox && !moving && opt.skipUnseen) skyCover.addBox(m * c.occluderBox);
+    b.visible.push_back({d2, k.inLight, fogged, r, k.shifted});
+    ++stats.objects;
   }
 
   // Nearest first, inside each batch and between batches, so that the depth test rejects what is
@@ -973,53 +1019,17 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   std::sort(drawOrder.begin(), drawOrder.end(),
             [&](int x, int y) { return batches[x].nearest < batches[y].nearest; });
 
-  // One instance buffer for the frame: the visible instances, then the casters.
+  // One instance buffer for the frame's visible instances.
   frameInstances.clear();
   for (Batch& b : batches) {
     b.firstInstance = frameInstances.size() / kInstanceFloats;
     frameInstances.insert(frameInstances.end(), b.instances.begin(), b.instances.end());
   }
-  for (Batch& b : batches) {
-    b.firstCaster = frameInstances.size() / kInstanceFloats;
-    frameInstances.insert(frameInstances.end(), b.casters.begin(), b.casters.end());
-  }
-  stats.gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gatherStart).count();
+  stats.gatherMs =
+      gatherMs + std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gatherStart).count();
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frameInstances.size() * sizeof(float)),
                frameInstances.empty() ? nullptr : frameInstances.data(), GL_STREAM_DRAW);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);  // our triangles wind outward in a left-handed frame: clockwise on screen
-  glDisable(GL_BLEND);
-
-  // Shadow pass.
-  if (shadows) {
-    ensureShadowMap(shadowMapSize);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, shadowW, shadowH);
-    glDepthMask(GL_TRUE);
-    // The corner in use and a texel's border around it, which the filtered lookup at its edge reads.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, std::min(shadowW + 1, shadowSize), std::min(shadowH + 1, shadowSize));
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    glUseProgram(depth);
-    glUniformMatrix4fv(uniform(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    for (Batch& b : batches) {
-      if (b.casters.empty()) continue;
-      if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
-        size_t sep = b.meshKey.find('~');
-        b.mesh = &mesh(b.meshKey, b.meshKey.substr(0, sep), sep != std::string::npos);
-      }
-      drawInstances(*b.mesh, b.firstCaster, b.casters.size() / kInstanceFloats, b.casters.data(), opt.instancing);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
 
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, drawW, drawH);
@@ -1104,7 +1114,7 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
       glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
       glUniform1fv(lu.pattern, kMaxSlots, pattern);
       glUniform1i(lu.sunSide, part.sunSide);
-      drawInstances(*b.mesh, b.firstInstance + part.first, part.n,
+      drawInstances(*b.mesh, instanceVbo, b.firstInstance + part.first, part.n,
                     b.instances.data() + part.first * kInstanceFloats, opt.instancing);
     }
   }
