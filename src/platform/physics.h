@@ -445,6 +445,7 @@ class WheeledVehicle : public Component {
   std::vector<WheelSetup> wheels_;
   float engine_ = 0, brake_ = 0, handbrake_ = 0, steer_ = 0;
   std::unique_ptr<Impl> impl_;
+  mutable Ref<Rigidbody> body_;  // the object's first rigid body, found again once it is gone
 };
 
 }  // namespace sky

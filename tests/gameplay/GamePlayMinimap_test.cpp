@@ -3,6 +3,7 @@
 // corners of its square) opening it, a pause and the hero's death closing it, hidden in the story mode.
 #include "platform/input.h"
 #include "platform/kits/minimap/minimap.h"
+#include "platform/render_components.h"
 #include "platform/scene.h"
 #include "platform/scene/data/scene_data.h"
 #include "platform/settings_store.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace sky {
@@ -151,6 +153,40 @@ TEST_F(GamePlayMinimap, TheHerosDeathClosesTheMapForTheFailCameraAndItStaysShut)
   world.advance(3.5f);
   EXPECT_TRUE(shown("Panels/LevelFailPanel"));
   EXPECT_FALSE(shown("MapCanvas"));
+}
+
+TEST_F(GamePlayMinimap, AFarJobPickUpStaysOnTheRoundMapsRimTowardsIt) {
+  GameConstants::activeMode = 1;
+  ASSERT_TRUE(world.loadSceneNow("GamePlay"));
+  world.advance(0.5f);
+  GameObject* hero = world.find("Player");
+  ASSERT_TRUE(hero);
+  GameObject* mini = world.find("Canvas/Minimap");
+  const float radius = UI::rectOf(*mini).size().y * 0.5f / UI::scaleOf(*mini);
+  // The pick-ups of every side job, 250 m from the hero: far beyond the round map's 130 m.
+  for (const char* kind : {"TaxiPassenger", "BusPassenger", "InjuredCivilian", "PoliceOfficer", "Garbage"}) {
+    SCOPED_TRACE(kind);
+    const Vec3 at = hero->transform().position() + Vec3(250, 0, 0);
+    GameObject* pickUp = Templates::spawn(kind, at, math::identity());
+    ASSERT_TRUE(pickUp);
+    world.step(2);
+    auto round = markers("Canvas/Minimap");
+    ASSERT_EQ(count(round, "person"), 1) << "the waiting pick-up is on the map";
+    for (auto& [shape, pos] : round)
+      if (shape == "person") {
+        EXPECT_GT(glm::length(pos), radius * 0.75f) << "on the rim";
+        EXPECT_LE(glm::length(pos), radius);
+        // Towards it: the map turns with the camera, so compare with the camera's heading.
+        Camera* cam = Camera::main(world);
+        ASSERT_TRUE(cam);
+        const Vec3 f = cam->transform().forward();
+        const float yaw = std::atan2(f.x, f.z);
+        const Vec2 expected = glm::normalize(Vec2(std::cos(yaw), std::sin(yaw)));  // east, turned by the view
+        EXPECT_GT(glm::dot(glm::normalize(pos), expected), 0.98f);
+      }
+    world.destroy(pickUp);
+    world.step(2);
+  }
 }
 
 TEST_F(GamePlayMinimap, TheFullMapHidesTheHelicoptersAndTheTanksControlsWhileItIsOpen) {

@@ -12,7 +12,9 @@ Quat angleAxis(float deg, const Vec3& axis) {
 }
 
 Quat euler(float x, float y, float z) {
-  return angleAxis(y, up()) * angleAxis(x, right()) * angleAxis(z, forward());
+  // The axes are unit vectors already, which angleAxis's normalising would give back exactly.
+  return glm::angleAxis(y * kDeg2Rad, up()) * glm::angleAxis(x * kDeg2Rad, right()) *
+         glm::angleAxis(z * kDeg2Rad, forward());
 }
 
 static float wrap360(float deg) {

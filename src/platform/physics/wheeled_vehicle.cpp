@@ -137,7 +137,10 @@ WheeledVehicle::WheeledVehicle() = default;
 WheeledVehicle::~WheeledVehicle() = default;
 
 Rigidbody* WheeledVehicle::body() const {
-  return gameObject().getComponent<Rigidbody>();
+  if (Rigidbody* rb = body_.get()) return rb;
+  Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+  body_ = rb;
+  return rb;
 }
 
 int WheeledVehicle::addWheel(const WheelSetup& w) {

@@ -12,8 +12,20 @@ namespace sky {
 class Object;
 
 namespace detail {
-Object* resolveHandle(uint32_t index, uint32_t generation);
+struct HandleSlot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+// The slot table's entries as they stand (Object's constructor keeps these two up to date), read inline:
+// handles are resolved thousands of times a frame.
+extern const HandleSlot* g_handleSlots;
+extern size_t g_handleSlotCount;
+inline Object* resolveHandle(uint32_t index, uint32_t generation) {
+  if (index == 0 || index >= g_handleSlotCount) return nullptr;
+  const HandleSlot& s = g_handleSlots[index];
+  return s.generation == generation ? s.object : nullptr;
 }
+}  // namespace detail
 
 // Base of GameObject and Component: owns a slot in the handle table for its lifetime.
 class Object {

@@ -207,7 +207,7 @@ class World {
   T* findObjectOfType(bool includeInactive = false) const {
     for (Component* c : candidates(T::staticType()))
       if (!c->destroyRequested_ && (includeInactive || c->isActiveAndEnabled()))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = detail::componentAs<T>(c)) return t;
     return nullptr;
   }
   template <class T>
@@ -215,7 +215,7 @@ class World {
     std::vector<T*> out;
     for (Component* c : candidates(T::staticType()))
       if (!c->destroyRequested_ && (includeInactive || c->isActiveAndEnabled()))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = detail::componentAs<T>(c)) out.push_back(t);
     return out;
   }
   // Every live component whose registered type is `type` or derives from it.

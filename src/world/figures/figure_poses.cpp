@@ -397,7 +397,8 @@ FigurePose swing(const PoseContext& c) {
   return p;
 }
 
-FigurePose sit(const PoseContext&) {
+// Held poses are worked out once: they do not change with the time.
+FigurePose sitPose() {
   FigurePose p;
   p.set(J::ThighL, -88, 0, -4);
   p.set(J::ThighR, -88, 0, 4);
@@ -413,7 +414,13 @@ FigurePose sit(const PoseContext&) {
   return p;
 }
 
-FigurePose aim(const PoseContext& c) {
+FigurePose sit(const PoseContext&) {
+  static const FigurePose pose = sitPose();
+  return pose;
+}
+
+// The aim without its cape, which moves with the time.
+FigurePose aimPose() {
   FigurePose p;
   p.set(J::UpperArmR, -85, -5, 0);
   p.set(J::ForearmR, -10);
@@ -425,6 +432,12 @@ FigurePose aim(const PoseContext& c) {
   p.set(J::ThighR, 8, 0, 5);
   p.set(J::ShinL, 12);
   p.set(J::ShinR, 10);
+  return p;
+}
+
+FigurePose aim(const PoseContext& c) {
+  static const FigurePose still = aimPose();
+  FigurePose p = still;
   p.set(J::Cape, 6 + std::sin(c.time * 2));
   return p;
 }

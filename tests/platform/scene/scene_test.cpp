@@ -510,6 +510,53 @@ TEST_F(SceneTest, AwakeWaitsForActivationAndForConstruction) {
   EXPECT_EQ(events, (std::vector<std::string>{"s.awake", "s.onEnable"}));
 }
 
+// A lookup by type finds only what is of that type: a subclass without a registration of its own shares its
+// base's registered type, yet finding it must not return the plain base objects (nor, finding the base,
+// leave the subclass out).
+TEST_F(SceneTest, FindingATypeFindsItsOwnAndItsSubclassesOnly) {
+  Recorder* plain = world.createObject("plain")->addComponent<Recorder>();
+  Unregistered* sub = world.createObject("sub")->addComponent<Unregistered>();
+  Recorder* plain2 = world.createObject("plain2")->addComponent<Recorder>();
+  world.step(1);
+  EXPECT_EQ(world.findObjectsOfType<Unregistered>(), std::vector<Unregistered*>{sub});
+  EXPECT_EQ(world.findObjectOfType<Unregistered>(), sub);
+  EXPECT_EQ(world.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{plain, sub, plain2}));
+  EXPECT_EQ(world.findObjectOfType<Recorder>(), plain);
+  EXPECT_EQ(world.findObjectsOfType<Spawner>(), std::vector<Spawner*>{});
+  EXPECT_EQ(world.find("sub")->getComponent<Recorder>(), sub);
+  EXPECT_EQ(world.find("plain")->getComponent<Unregistered>(), nullptr);
+}
+
+// Handles: thousands of objects (the table grows many times over), every other one destroyed, new ones
+// made in the freed slots. A handle names its own object while it lives and nothing afterwards.
+TEST_F(SceneTest, AHandleNamesItsObjectAndNothingOnceItIsGone) {
+  std::vector<GameObject*> made;
+  std::vector<Ref<GameObject>> refs;
+  for (int i = 0; i < 3000; ++i) {
+    made.push_back(world.createObject("o" + std::to_string(i)));
+    refs.emplace_back(made.back());
+  }
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(refs[static_cast<size_t>(i)].get(), made[static_cast<size_t>(i)]);
+  for (int i = 0; i < 3000; i += 2) world.destroy(made[static_cast<size_t>(i)]);
+  world.step(1);
+  std::vector<Ref<GameObject>> fresh;
+  for (int i = 0; i < 2000; ++i) fresh.emplace_back(world.createObject("n" + std::to_string(i)));
+  for (int i = 0; i < 3000; ++i) {
+    const Ref<GameObject>& r = refs[static_cast<size_t>(i)];
+    if (i % 2 == 0) {
+      EXPECT_EQ(r.get(), nullptr) << i;
+    } else {
+      ASSERT_NE(r.get(), nullptr) << i;
+      EXPECT_EQ(r->name(), "o" + std::to_string(i));
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_NE(fresh[static_cast<size_t>(i)].get(), nullptr) << i;
+    EXPECT_EQ(fresh[static_cast<size_t>(i)]->name(), "n" + std::to_string(i));
+  }
+  EXPECT_EQ(Ref<GameObject>().get(), nullptr);
+}
+
 TEST_F(SceneTest, FindByPathNameTagAndType) {
   GameObject* canvas = world.createObject("Canvas");
   GameObject* panel = world.createObject("PausePanel", &canvas->transform());
