@@ -104,6 +104,9 @@ class MeshRenderer : public Component {
 
   void onEnable() override;
   void onDisable() override;
+
+ private:
+  size_t listed_ = 0;  // its place in the registry's meshes while enabled
 };
 
 // A character's body: the same as a MeshRenderer, kept apart so that behaviours can find "the skinned

@@ -50,8 +50,22 @@ Bounds MeshRenderer::worldBounds() const {
   return {c, e};
 }
 
-void MeshRenderer::onEnable() { RenderRegistry::add(reg(*this).meshes, this); }
-void MeshRenderer::onDisable() { RenderRegistry::remove(reg(*this).meshes, this); }
+void MeshRenderer::onEnable() {
+  std::vector<MeshRenderer*>& v = reg(*this).meshes;
+  listed_ = v.size();
+  v.push_back(this);
+}
+// The same swap with the last one as RenderRegistry::remove, found from its place rather than by a walk
+// over a city's thousands of renderers (a walk still if the list was reordered since).
+void MeshRenderer::onDisable() {
+  std::vector<MeshRenderer*>& v = reg(*this).meshes;
+  size_t i = listed_;
+  if (i >= v.size() || v[i] != this) i = static_cast<size_t>(std::find(v.begin(), v.end(), this) - v.begin());
+  if (i >= v.size()) return;
+  v[i] = v.back();
+  v[i]->listed_ = i;
+  v.pop_back();
+}
 
 void SkinnedMeshRenderer::reflect(Reflector<SkinnedMeshRenderer>&) {}
 SKY_REGISTER(SkinnedMeshRenderer)
