@@ -415,7 +415,14 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
       if (!layout_) continue;
       const Vec2 uv = layout_->toUV({p.x, p.z});
       at = {(uv.x - 0.5f) * layerSize.x, (0.5f - uv.y) * layerSize.y};
-      if (std::fabs(at.x) > layerSize.x * 0.5f || std::fabs(at.y) > layerSize.y * 0.5f) continue;
+      if (std::fabs(at.x) > layerSize.x * 0.5f || std::fabs(at.y) > layerSize.y * 0.5f) {
+        // Off the plan: gone, unless it keeps to the edge (the map's own centre always does), where it
+        // sits at the picture's edge on the line from the middle towards it.
+        if (!m->showAtEdge && !centreMark) continue;
+        const Vec2 room = glm::max(layerSize * 0.5f - Vec2(size * 0.5f), Vec2(0));
+        const float k = std::min(room.x / std::max(std::fabs(at.x), 1e-6f), room.y / std::max(std::fabs(at.y), 1e-6f));
+        at *= k;
+      }
     } else {
       at = mapOffset(c, yaw, range, radius, p, nullptr);
       // Icons stay wholly inside the disc: those beyond its inner rim vanish, or sit on it.

@@ -41,7 +41,8 @@ class MinimapMarker : public Component {
   std::string icon = "objective";  // see the list above
   Color color = Color::clear();    // alpha 0: the icon's own colour
   bool visible = true;             // shown on the maps (with the object active)
-  bool showAtEdge = false;         // out of the round map's range it sits on the rim instead of vanishing
+  bool showAtEdge = false;         // beyond the round map's range (or off the full map's plan) it sits on
+                                   // the rim (the edge) instead of vanishing; the map's centre always does
   std::string label;               // a name written beside it on the full map ("Hospital")
   bool fullMapOnly = false;        // left off the round map (place names)
 

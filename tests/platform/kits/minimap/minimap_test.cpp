@@ -311,6 +311,37 @@ TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   EXPECT_FALSE(full->activeSelf());
 }
 
+TEST_F(MinimapTest, OffThePlanTheFullMapKeepsTheHeroAndPinnedMarkersAtItsEdgeAndDropsTheRest) {
+  // The plan is 1000 m on 600 pixels; an icon of 30 pixels keeps 15 from the edge.
+  struct Case {
+    const char* name;
+    Vec3 hero;
+    Vec2 heroAt;
+  };
+  const Case cases[] = {
+      {"east of the plan", {700, 0, 0}, {285, 0}},
+      {"far south-west", {-900, 0, -900}, {-285, -285}},
+      {"north, a little east", {100, 0, 1000}, {28.5f, 285}},
+      {"on the plan", {200, 0, 100}, {120, 60}},
+  };
+  GameObject* pinned = marker("objective", {0, 0, -900});
+  pinned->getComponent<MinimapMarker>()->showAtEdge = true;
+  marker("police", {0, 0, 900});  // not pinned: off the plan it is not shown
+  map->openMap();
+  GameObject& layer = map->fullMapImage->gameObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero->transform().setPosition(c.hero);
+    world.step();
+    const Vec2 at = shownAt(layer, "arrow");
+    EXPECT_NEAR(at.x, c.heroAt.x, 0.5f);
+    EXPECT_NEAR(at.y, c.heroAt.y, 0.5f);
+    EXPECT_NEAR(shownAt(layer, "star").x, 0, 0.5f);
+    EXPECT_NEAR(shownAt(layer, "star").y, -285, 0.5f);
+    EXPECT_FALSE(isShown(layer, "shield"));
+  }
+}
+
 TEST_F(MinimapTest, TheFullMapsNamesStayOnThePictureClearOfTheIconsAndAreDrawnOverThem) {
   // The full map: 600 reference pixels for 1000 m, so 0.6 pixels a metre; its icons are 30 pixels across.
   struct Other {
