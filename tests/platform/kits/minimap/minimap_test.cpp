@@ -260,6 +260,31 @@ TEST_F(MinimapTest, TheHerosMarkerStaysWhileHeRidesHiddenInAVehicle) {
   EXPECT_FALSE(isShown(layer, "shield"));  // anyone else goes with his object
 }
 
+TEST_F(MinimapTest, HiddenInAVehicleTheHerosArrowPointsWhereTheVehicleHeads) {
+  look(0);  // the view north: the arrow's turn is its heading's, counter-clockwise
+  GameObject* heli = world.createObject("Heli");
+  heli->transform().setRotation(math::euler({0, 90, 0}));   // nose east
+  hero->transform().setRotation(math::euler({0, 225, 0}));  // he faced south-west as he climbed in
+  hero->transform().setParent(&heli->transform());
+  struct Case {
+    const char* name;
+    bool hidden;
+    float arrow;  // degrees counter-clockwise from up
+  };
+  for (const Case& c :
+       {Case{"walking beside it: his own heading", false, -225}, Case{"hidden inside: the nose", true, -90}}) {
+    SCOPED_TRACE(c.name);
+    hero->setActive(!c.hidden);
+    world.step();
+    Image* arrow = iconOf(map->gameObject(), "arrow");
+    ASSERT_TRUE(arrow);
+    EXPECT_NEAR(std::remainder(arrow->rotation - c.arrow, 360.0f), 0, 0.1f);
+  }
+  heli->transform().setRotation(math::euler({0, -45, 0}));  // it turns: the arrow with it
+  world.step();
+  EXPECT_NEAR(std::remainder(iconOf(map->gameObject(), "arrow")->rotation - 45, 360.0f), 0, 0.1f);
+}
+
 TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   ASSERT_FALSE(full->activeSelf());  // closed at start
   marker("jobPickup", {250, 0, -250});
