@@ -331,29 +331,30 @@ struct Batch {
   size_t firstInstance = 0, firstCaster = 0;  // offsets in the frame's instance buffer, in instances
 };
 
-struct RendererCache {
+// The fields every frame reads for every renderer come first, in the entry's first cache line or two.
+struct alignas(64) RendererCache {
   uint32_t generation = 0;  // of the renderer's handle: an entry is its renderer's only while they agree
-  std::string mesh;
-  std::vector<std::string> materials;
-  bool smooth = false;
   int batch = -1;
+  bool bodyLooked = false;
+  bool smooth = false;
+  // A building hides what is behind it: the unit cube through occluderBox (in the object's space) is its box.
+  bool occluder = false;
+  bool solidBox = false;  // the mesh is that box itself (covers the sky behind it)
+  int lods = 0;
+  uint64_t modelsVersion = 0;
+  // Static content keeps its mesh and materials: its world bounds are kept until its transform changes.
+  uint64_t boundsVersion = 0;
+  // The nearest rigid body on the object or its parents that asks to be drawn interpolated.
+  const Transform* bodyParent = nullptr;  // the parent when `body` was looked up
+  Ref<Rigidbody> body;
+  Bounds bounds;
   // The far versions of the mesh, nearest first, and the squared distances from which each is used.
   static constexpr int kMaxLods = 3;
   int lodBatch[kMaxLods] = {-1, -1, -1};
   float lodDistance2[kMaxLods] = {0, 0, 0};
-  int lods = 0;
-  uint64_t modelsVersion = 0;
-  // The nearest rigid body on the object or its parents that asks to be drawn interpolated.
-  Ref<Rigidbody> body;
-  const Transform* bodyParent = nullptr;  // the parent when `body` was looked up
-  bool bodyLooked = false;
-  // Static content keeps its mesh and materials: its world bounds are kept until its transform changes.
-  Bounds bounds;
-  uint64_t boundsVersion = 0;
-  // A building hides what is behind it: the unit cube through this (in the object's space) is its box.
-  bool occluder = false;
-  bool solidBox = false;  // the mesh is that box itself (covers the sky behind it)
   Mat4 occluderBox{1};
+  std::string mesh;
+  std::vector<std::string> materials;
 };
 
 // True when the mesh is exactly its bounding box: the box shape, or a model of one box part not turned.

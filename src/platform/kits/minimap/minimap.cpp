@@ -79,6 +79,15 @@ struct Box {
 // Yaw in degrees of a direction's horizontal part (0 along +z, 90 along +x).
 float yawOf(const Vec3& dir) { return std::atan2(dir.x, dir.z) * math::kRad2Deg; }
 
+// What a marker's heading is taken from: the object itself, or while it rides hidden in something (the
+// hero inside the tank or the helicopter), the nearest shown object that carries it.
+const Transform& carrierOf(const Transform& t) {
+  if (t.gameObject().activeInHierarchy()) return t;
+  for (const Transform* p = t.parent(); p; p = p->parent())
+    if (p->gameObject().activeInHierarchy()) return *p;
+  return t;
+}
+
 float headingOf(const Transform& t) {
   Vec3 f = t.forward();
   if (f.x * f.x + f.z * f.z < 1e-6f) f = t.up();  // looking straight down: its top is ahead
@@ -415,7 +424,14 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
       if (!layout_) continue;
       const Vec2 uv = layout_->toUV({p.x, p.z});
       at = {(uv.x - 0.5f) * layerSize.x, (0.5f - uv.y) * layerSize.y};
-      if (std::fabs(at.x) > layerSize.x * 0.5f || std::fabs(at.y) > layerSize.y * 0.5f) continue;
+      if (std::fabs(at.x) > layerSize.x * 0.5f || std::fabs(at.y) > layerSize.y * 0.5f) {
+        // Off the plan: gone, unless it keeps to the edge (the map's own centre always does), where it
+        // sits at the picture's edge on the line from the middle towards it.
+        if (!m->showAtEdge && !centreMark) continue;
+        const Vec2 room = glm::max(layerSize * 0.5f - Vec2(size * 0.5f), Vec2(0));
+        const float k = std::min(room.x / std::max(std::fabs(at.x), 1e-6f), room.y / std::max(std::fabs(at.y), 1e-6f));
+        at *= k;
+      }
     } else {
       at = mapOffset(c, yaw, range, radius, p, nullptr);
       // Icons stay wholly inside the disc: those beyond its inner rim vanish, or sit on it.
@@ -441,7 +457,7 @@ void Minimap::placeMarkers(GameObject& layer, std::vector<Slot>& pool, float siz
     const MinimapMarker& m = *shown[i].m;
     icon->icon = MinimapMarker::iconShape(m.icon);
     icon->color = m.drawColor();
-    icon->rotation = m.icon == "hero" ? yaw - headingOf(m.transform()) : 0;
+    icon->rotation = m.icon == "hero" ? yaw - headingOf(carrierOf(m.transform())) : 0;
     // Named places are a dot and their name; the others sit on a dark disc.
     const bool place = m.icon == "place";
     if (Image* back = s.back.get()) back->color.a = place ? 0.0f : 0.8f;

@@ -5,7 +5,8 @@
 //   MinimapMarker  a component on any scene object that should show on the maps. While it is enabled,
 //                  `visible` and its object active in the hierarchy, both maps show its icon at the object's
 //                  position (x, z); disabling, hiding, deactivating or destroying either takes it off in the
-//                  next frame. Icons: "hero" (an arrow along the object's heading), "objective",
+//                  next frame. Icons: "hero" (an arrow along the object's heading, or while it rides hidden
+//                  in something, along that's), "objective",
 //                  "missionGiver", "jobPickup", "dropOff", "police", "garage", "vehicle", "place" (a small
 //                  dot, for a named place); an unknown name shows as a plain dot. `color` with alpha 0
 //                  keeps the icon's own colour.
@@ -41,7 +42,8 @@ class MinimapMarker : public Component {
   std::string icon = "objective";  // see the list above
   Color color = Color::clear();    // alpha 0: the icon's own colour
   bool visible = true;             // shown on the maps (with the object active)
-  bool showAtEdge = false;         // out of the round map's range it sits on the rim instead of vanishing
+  bool showAtEdge = false;         // beyond the round map's range (or off the full map's plan) it sits on
+                                   // the rim (the edge) instead of vanishing; the map's centre always does
   std::string label;               // a name written beside it on the full map ("Hospital")
   bool fullMapOnly = false;        // left off the round map (place names)
 

@@ -260,6 +260,31 @@ TEST_F(MinimapTest, TheHerosMarkerStaysWhileHeRidesHiddenInAVehicle) {
   EXPECT_FALSE(isShown(layer, "shield"));  // anyone else goes with his object
 }
 
+TEST_F(MinimapTest, HiddenInAVehicleTheHerosArrowPointsWhereTheVehicleHeads) {
+  look(0);  // the view north: the arrow's turn is its heading's, counter-clockwise
+  GameObject* heli = world.createObject("Heli");
+  heli->transform().setRotation(math::euler({0, 90, 0}));   // nose east
+  hero->transform().setRotation(math::euler({0, 225, 0}));  // he faced south-west as he climbed in
+  hero->transform().setParent(&heli->transform());
+  struct Case {
+    const char* name;
+    bool hidden;
+    float arrow;  // degrees counter-clockwise from up
+  };
+  for (const Case& c :
+       {Case{"walking beside it: his own heading", false, -225}, Case{"hidden inside: the nose", true, -90}}) {
+    SCOPED_TRACE(c.name);
+    hero->setActive(!c.hidden);
+    world.step();
+    Image* arrow = iconOf(map->gameObject(), "arrow");
+    ASSERT_TRUE(arrow);
+    EXPECT_NEAR(std::remainder(arrow->rotation - c.arrow, 360.0f), 0, 0.1f);
+  }
+  heli->transform().setRotation(math::euler({0, -45, 0}));  // it turns: the arrow with it
+  world.step();
+  EXPECT_NEAR(std::remainder(iconOf(map->gameObject(), "arrow")->rotation - 45, 360.0f), 0, 0.1f);
+}
+
 TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   ASSERT_FALSE(full->activeSelf());  // closed at start
   marker("jobPickup", {250, 0, -250});
@@ -309,6 +334,37 @@ TEST_F(MinimapTest, TapOrMOpensTheFullMapAndEscapeOrATapClosesIt) {
   EXPECT_FALSE(full->activeSelf());
   key("M");
   EXPECT_FALSE(full->activeSelf());
+}
+
+TEST_F(MinimapTest, OffThePlanTheFullMapKeepsTheHeroAndPinnedMarkersAtItsEdgeAndDropsTheRest) {
+  // The plan is 1000 m on 600 pixels; an icon of 30 pixels keeps 15 from the edge.
+  struct Case {
+    const char* name;
+    Vec3 hero;
+    Vec2 heroAt;
+  };
+  const Case cases[] = {
+      {"east of the plan", {700, 0, 0}, {285, 0}},
+      {"far south-west", {-900, 0, -900}, {-285, -285}},
+      {"north, a little east", {100, 0, 1000}, {28.5f, 285}},
+      {"on the plan", {200, 0, 100}, {120, 60}},
+  };
+  GameObject* pinned = marker("objective", {0, 0, -900});
+  pinned->getComponent<MinimapMarker>()->showAtEdge = true;
+  marker("police", {0, 0, 900});  // not pinned: off the plan it is not shown
+  map->openMap();
+  GameObject& layer = map->fullMapImage->gameObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero->transform().setPosition(c.hero);
+    world.step();
+    const Vec2 at = shownAt(layer, "arrow");
+    EXPECT_NEAR(at.x, c.heroAt.x, 0.5f);
+    EXPECT_NEAR(at.y, c.heroAt.y, 0.5f);
+    EXPECT_NEAR(shownAt(layer, "star").x, 0, 0.5f);
+    EXPECT_NEAR(shownAt(layer, "star").y, -285, 0.5f);
+    EXPECT_FALSE(isShown(layer, "shield"));
+  }
 }
 
 TEST_F(MinimapTest, TheFullMapsNamesStayOnThePictureClearOfTheIconsAndAreDrawnOverThem) {
