@@ -300,6 +300,7 @@ void main() {
 constexpr int kInstanceFloats = 20;  // model matrix (16) and tint (4)
 constexpr long long kSplitTriangles = 12;  // meshes drawn in sunlit and unlit parts: up to a box's faces
 constexpr int kMaxSlots = 8;
+constexpr float kNearBand2 = 10.0f * 10.0f;  // the nearest band of distance for the draw order
 
 // ---- Meshes and batches -------------------------------------------------------------------------------
 
@@ -329,6 +330,21 @@ struct Batch {
   size_t unshadowedClear = 0;  // of the others, the first ones wholly nearer than the fog
   float nearest = 0;
   size_t firstInstance = 0, firstCaster = 0;  // offsets in the frame's instance buffer, in instances
+};
+
+// A draw of some of a batch's instances (`first`, `n`, counted in its instances): with the shadow lookup
+// or not, the fog or not, all faces or only those the sun lights (1) or does not (2).
+struct Part {
+  bool lookup, fog;
+  int sunSide;
+  size_t first, n;
+};
+struct DrawItem {
+  int band;         // how far its nearest instance is: 0 within 10 m, then one more each time it doubles
+  int program;      // the lit shader's variant
+  float distance2;  // of its nearest instance
+  int batch;
+  Part part;
 };
 
 // The fields every frame reads for every renderer come first, in the entry's first cache line or two.
@@ -443,6 +459,7 @@ struct Renderer::Impl {
   std::vector<uint16_t> skyIndices, skyDrawn;  // the sky grid's triangles; those of the cells drawn this frame
   GLuint skyPartIbo = 0;
   std::vector<int> drawOrder;
+  std::vector<DrawItem> drawItems;
   std::vector<float> fxVerts;
   UIRenderer ui;
   FrameStats stats;
@@ -1072,21 +1089,16 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
   int current = -1;
+  // The parts of every batch, each cut where its instances get twice as far as its first one (from
+  // 10 m on), drawn band by band of distance across all batches, nearest first, so that the depth test
+  // rejects what is hidden before it is shaded; within a band by shader, so that the shader changes
+  // seldom (each change costs llvmpipe's main thread).
+  drawItems.clear();
   for (int bi : drawOrder) {
     Batch& b = batches[bi];
     if (!b.mesh || b.mesh->modelsVersion != Models::version()) {
       size_t sep = b.meshKey.find('~');
       b.mesh = &mesh(b.meshKey, b.meshKey.substr(0, sep), sep != std::string::npos);
-    }
-    Vec4 colors[kMaxSlots], emissive[kMaxSlots];
-    float pattern[kMaxSlots];
-    bool anyPattern = false;
-    for (int s = 0; s < kMaxSlots; ++s) {
-      const Material& mt = b.mats[s];
-      colors[s] = Vec4(mt.color.r, mt.color.g, mt.color.b, mt.color.a);
-      emissive[s] = Vec4(mt.emissive.r, mt.emissive.g, mt.emissive.b, mt.unlit ? 1.0f : 0.0f);
-      pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
-      anyPattern = anyPattern || pattern[s] > 0;
     }
     // The instances in the shadow volume with the shadow lookup, then the others without it; in each, the
     // ones wholly nearer than the fog without it, then the rest. A flat box-like mesh (walls, blocks, the
@@ -1094,30 +1106,58 @@ void Renderer::Impl::drawFrame(World& w, int width, int height, GLuint fbo, cons
     // sunlit faces, its other faces drawn without it.
     const size_t count = b.instances.size() / kInstanceFloats;
     const bool flat = b.meshKey.find('~') == std::string::npos && b.mesh->triangles <= kSplitTriangles;
-    struct Part {
-      bool lookup, fog;
-      int sunSide;
-      size_t first, n;
-    };
+    bool anyPattern = false;
+    for (const Material& mt : b.mats) anyPattern = anyPattern || mt.pattern == MaterialPattern::Windows;
     const size_t sc = b.shadowedClear, sf = b.shadowed - sc, uc = b.unshadowedClear, uf = count - b.shadowed - uc;
     const Part parts[6] = {{true, false, flat ? 1 : 0, 0, sc}, {false, false, 2, 0, flat ? sc : 0},
                            {true, true, flat ? 1 : 0, sc, sf}, {false, true, 2, sc, flat ? sf : 0},
                            {false, false, 0, b.shadowed, uc},  {false, true, 0, b.shadowed + uc, uf}};
     for (const Part& part : parts) {
       if (part.n == 0) continue;
-      const int v = plBit | (anyPattern ? 1 : 0) | (part.lookup ? 4 : 0) | (part.fog ? 8 : 0);
-      if (v != current) {
-        glUseProgram(lit[v]);
-        current = v;
+      const int program = plBit | (anyPattern ? 1 : 0) | (part.lookup ? 4 : 0) | (part.fog ? 8 : 0);
+      const size_t end = part.first + part.n;
+      for (size_t from = part.first; from < end;) {
+        const float d0 = b.visible[from].distance2;
+        const float limit = std::max(d0, kNearBand2) * 4.0f;
+        size_t to = from + 1;
+        while (to < end && b.visible[to].distance2 <= limit) ++to;
+        Part piece = part;
+        piece.first = from;
+        piece.n = to - from;
+        const int band = d0 < kNearBand2 ? 0 : 1 + static_cast<int>(std::log2(d0 / kNearBand2) * 0.5f);
+        drawItems.push_back({band, program, d0, bi, piece});
+        from = to;
       }
-      const LitUniforms& lu = u[v];
-      glUniform4fv(lu.color, kMaxSlots, &colors[0][0]);
-      glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
-      glUniform1fv(lu.pattern, kMaxSlots, pattern);
-      glUniform1i(lu.sunSide, part.sunSide);
-      drawInstances(*b.mesh, instanceVbo, b.firstInstance + part.first, part.n,
-                    b.instances.data() + part.first * kInstanceFloats, opt.instancing);
     }
+  }
+  std::stable_sort(drawItems.begin(), drawItems.end(), [](const DrawItem& x, const DrawItem& y) {
+    if (x.band != y.band) return x.band < y.band;
+    if (x.program != y.program) return x.program < y.program;
+    return x.distance2 < y.distance2;
+  });
+  for (const DrawItem& item : drawItems) {
+    Batch& b = batches[static_cast<size_t>(item.batch)];
+    const Part& part = item.part;
+    Vec4 colors[kMaxSlots], emissive[kMaxSlots];
+    float pattern[kMaxSlots];
+    for (int s = 0; s < kMaxSlots; ++s) {
+      const Material& mt = b.mats[s];
+      colors[s] = Vec4(mt.color.r, mt.color.g, mt.color.b, mt.color.a);
+      emissive[s] = Vec4(mt.emissive.r, mt.emissive.g, mt.emissive.b, mt.unlit ? 1.0f : 0.0f);
+      pattern[s] = mt.pattern == MaterialPattern::Windows ? 1.0f : 0.0f;
+    }
+    const int v = item.program;
+    if (v != current) {
+      glUseProgram(lit[v]);
+      current = v;
+    }
+    const LitUniforms& lu = u[v];
+    glUniform4fv(lu.color, kMaxSlots, &colors[0][0]);
+    glUniform4fv(lu.emissive, kMaxSlots, &emissive[0][0]);
+    glUniform1fv(lu.pattern, kMaxSlots, pattern);
+    glUniform1i(lu.sunSide, part.sunSide);
+    drawInstances(*b.mesh, instanceVbo, b.firstInstance + part.first, part.n,
+                  b.instances.data() + part.first * kInstanceFloats, opt.instancing);
   }
   // Leave the instance attributes as plain arrays for whoever binds these VAOs next.
   for (int i = 0; i < 5; ++i) glVertexAttribDivisor(3 + i, 0);
