@@ -78,7 +78,11 @@ void Animator::declareFromData() {
 }
 
 const AnimatorController* Animator::controllerDefinition() const {
-  return controller.empty() ? nullptr : AnimatorControllers::find(controller);
+  if (controller.empty()) return nullptr;
+  if (definition_ && controller == definitionOf_) return definition_;
+  definition_ = AnimatorControllers::find(controller);
+  definitionOf_ = controller;
+  return definition_;
 }
 
 void Animator::addParameter(const std::string& name, AnimatorParameterType type, float defaultValue) {

@@ -157,6 +157,10 @@ class Animator : public Component {
   std::vector<std::string> order_;
   // What the declarations were made from, so that a controller or list set later still takes effect.
   std::string declaredController_;
+  // The definition controllerDefinition() found last and the name it was found by (definitions are
+  // never removed and a redefinition updates them in place, so a pointer found stays good).
+  mutable const AnimatorController* definition_ = nullptr;
+  mutable std::string definitionOf_;
   size_t declaredCount_ = 0;
   std::array<Goal, 2> goals_;
   double animTime_ = 0;

@@ -69,6 +69,41 @@ TEST_F(AnimatorTest, BadDeclarationsAndControllersAreReported) {
   EXPECT_TRUE(Log::contains("bad parameter 'bool'"));
 }
 
+// The definition an animator plays by follows its controller's name however often the name changes, and
+// a definition made again is the one it then sees; with no name, or an unknown one, it has none.
+TEST_F(AnimatorTest, TheDefinitionFollowsTheControllerNameAndItsRedefinition) {
+  AnimatorController first;
+  first.name = "DefinitionTestA";
+  first.speedParameter = "SpeedA";
+  AnimatorControllers::define(first);
+  AnimatorController second;
+  second.name = "DefinitionTestB";
+  second.speedParameter = "SpeedB";
+  AnimatorControllers::define(second);
+  auto* a = world.createObject("x")->addComponent<Animator>();
+  EXPECT_EQ(a->controllerDefinition(), nullptr);
+  const struct {
+    const char* name;
+    const char* speed;  // nullptr: no definition
+  } steps[] = {{"DefinitionTestA", "SpeedA"}, {"DefinitionTestB", "SpeedB"}, {"", nullptr},
+               {"DefinitionTestA", "SpeedA"}, {"NoSuchDefinition", nullptr}, {"DefinitionTestB", "SpeedB"}};
+  for (const auto& step : steps) {
+    a->controller = step.name;
+    const AnimatorController* c = a->controllerDefinition();
+    if (!step.speed) {
+      EXPECT_EQ(c, nullptr) << step.name;
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << step.name;
+    EXPECT_EQ(c->name, step.name);
+    EXPECT_EQ(c->speedParameter, step.speed);
+  }
+  second.speedParameter = "SpeedB2";
+  AnimatorControllers::define(second);
+  ASSERT_NE(a->controllerDefinition(), nullptr);
+  EXPECT_EQ(a->controllerDefinition()->speedParameter, "SpeedB2");
+}
+
 // Records where in the frame its callbacks run.
 std::vector<std::string>* g_calls = nullptr;
 class IKProbe : public Behaviour, public AnimatorListener {

@@ -5,8 +5,8 @@
 //   MinimapMarker  a component on any scene object that should show on the maps. While it is enabled,
 //                  `visible` and its object active in the hierarchy, both maps show its icon at the object's
 //                  position (x, z); disabling, hiding, deactivating or destroying either takes it off in the
-//                  next frame. Icons: "hero" (an arrow along the object's heading, or while it rides hidden
-//                  in something, along that's), "objective",
+//                  next frame. Icons: "hero" (an arrow along the object's heading; while the object rides
+//                  hidden in another, along the carrier's), "objective",
 //                  "missionGiver", "jobPickup", "dropOff", "police", "garage", "vehicle", "place" (a small
 //                  dot, for a named place); an unknown name shows as a plain dot. `color` with alpha 0
 //                  keeps the icon's own colour.
