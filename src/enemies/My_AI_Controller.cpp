@@ -32,21 +32,24 @@ constexpr int kWalkable = 1;  // the mesh's walkable area (sidewalks and plain g
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// A vehicle: tagged so itself or by its body, or the car the hero drives (which wears his tag meanwhile).
+// Part of the car the hero drives (it wears his tag while he is at the wheel).
+bool heroCar(const GameObject* o) {
+  return o && o->compareTag("Player") && o->getComponentInParent<VehicleController>();
+}
+
+// A vehicle: tagged so itself or by its body, or the car the hero drives.
 bool isVehicle(const Collision& c) {
   GameObject* o = c.gameObject.get();
   if (!o) return false;
   if (o->compareTag("Vehicle")) return true;
   Rigidbody* rb = c.rigidbody.get();
   if (rb && rb->gameObject().compareTag("Vehicle")) return true;
-  return o->compareTag("Player") && o->getComponentInParent<VehicleController>();
+  return heroCar(o);
 }
 
-// The car the hero drives (it wears his tag while he is at the wheel), by the collider or its body.
+// The car the hero drives, by the collider or its body.
 bool drivenByHero(const Collision& c) {
-  for (GameObject* o : {c.gameObject.get(), c.rigidbody ? &c.rigidbody->gameObject() : nullptr})
-    if (o && o->compareTag("Player") && o->getComponentInParent<VehicleController>()) return true;
-  return false;
+  return heroCar(c.gameObject.get()) || (c.rigidbody && heroCar(&c.rigidbody->gameObject()));
 }
 
 }  // namespace

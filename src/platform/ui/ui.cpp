@@ -101,9 +101,10 @@ bool isControl(const GameObject& o) {
   return false;
 }
 
-// Whether a point inside an object's rectangle is on its drawn shape: a panel's rounded corners (a round
-// panel is a disc) are not part of it.
+// Whether a point is on an object's drawn shape: inside its rectangle, and not in a panel's rounded corners
+// (a round panel is a disc).
 bool onShape(const GameObject& o, const Rect& r, float scale, Vec2 p) {
+  if (!r.contains(p)) return false;
   const Panel* panel = o.getComponent<Panel>();
   if (!panel || !panel->enabled() || panel->cornerRadius <= 0) return true;
   const Vec2 size = r.size();
@@ -294,7 +295,7 @@ void handleUp(const PointerEvent& e) {
         // A click needs the pointer to come up on the button (dragging off cancels it).
         if (b->isActiveAndEnabled()) {
           const Rect r = UI::rectOf(b->gameObject());
-          if (r.contains(p) && onShape(b->gameObject(), r, UI::scaleOf(b->gameObject()), p)) b->click();
+          if (onShape(b->gameObject(), r, UI::scaleOf(b->gameObject()), p)) b->click();
         }
       }
       break;
@@ -631,7 +632,7 @@ GameObject* UI::hitTest(World& w, Vec2 layoutPx) {
   std::vector<DrawItem> items;
   collect(w, items);
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (!it->rect.contains(layoutPx) || !onShape(*it->object, it->rect, it->scale, layoutPx)) continue;
+    if (!onShape(*it->object, it->rect, it->scale, layoutPx)) continue;
     if (catchesPointer(*it->object)) return const_cast<GameObject*>(it->object);
   }
   return nullptr;
